@@ -1,0 +1,61 @@
+// The command interpreter: one command line in, a result code and the output
+// text out. The CLI and the DLL are thin layers over run_command.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lha/header.h"
+#include "lha/progress.h"
+
+namespace lha {
+
+struct CommandContext {
+  // Charset of the command line and of the output text: CP932 for the DLL,
+  // UTF-8 for the native CLI.
+  Charset io_charset = Charset::kUtf8;
+  // Called once per command unless -n was given; may return nullptr.
+  std::function<std::unique_ptr<Progress>()> make_progress;
+};
+
+struct CommandOutput {
+  int code = 0;
+  std::string text;  // in io_charset
+};
+
+CommandOutput run_command(std::string_view command_line, const CommandContext& ctx);
+
+// A tokenised command line (all strings UTF-8).
+struct ParsedCommand {
+  char command = 0;                   // l v x e t a d s
+  std::vector<std::string> switches;  // without the leading '-': "x1", "c", "m2", "d", ...
+  std::string archive;
+  std::string base;                   // base folder with its trailing separator, or empty
+  std::vector<std::string> names;     // names, wildcards, files to add
+  bool has(std::string_view sw) const;
+  // The rest of the first switch that begins with prefix ("h2" -> "2").
+  std::optional<std::string> value(std::string_view prefix) const;
+};
+
+// Throws lha::Error(kErrUsage).
+ParsedCommand parse_command(std::string_view utf8_line);
+
+// What every command writes to: UTF-8 text (converted once at the end) and
+// the progress sink, if any.
+struct CommandIo {
+  std::string text;
+  Progress* progress = nullptr;
+};
+
+// The commands; each returns its result code and appends to io.text.
+int cmd_list(const ParsedCommand& c, CommandIo& io);     // l, v
+int cmd_extract(const ParsedCommand& c, CommandIo& io);  // x, e
+int cmd_test(const ParsedCommand& c, CommandIo& io);     // t
+int cmd_add(const ParsedCommand& c, CommandIo& io);      // a
+int cmd_delete(const ParsedCommand& c, CommandIo& io);   // d
+int cmd_sfx(const ParsedCommand& c, CommandIo& io);      // s
+
+}  // namespace lha

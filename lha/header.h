@@ -1,0 +1,40 @@
+// An archive entry as its header describes it, for every header level.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "lha/method.h"
+
+namespace lha {
+
+// The character set names in an archive are stored in.
+enum class Charset : uint8_t { kCp932, kUtf8, kEucJp };
+
+struct Entry {
+  char method_id[6] = {};          // "-lh5-" as stored, NUL-terminated
+  Method method = Method::kUnknown;
+  uint8_t level = 0;               // header level 0..3
+  uint8_t os_id = 0;               // 'M' MS-DOS, 'U' Unix, 'W' Windows ...
+  uint64_t packed_size = 0;
+  uint64_t original_size = 0;
+  std::string raw_path;            // stored bytes, folders joined with '/', as in the archive
+  std::string path;                // raw_path in UTF-8 (see Charset), '/' between folders
+  bool is_dir = false;             // -lhd- or a path ending in '/'
+  std::string symlink_target;      // UTF-8, non-empty for a Unix symlink entry
+  std::string comment;
+  uint8_t dos_attr = 0x20;
+  int64_t mtime = 0;               // seconds since 1970 (UTC for level 2+, local for DOS times)
+  bool mtime_is_local = false;     // level 0/1 DOS stamp: wall-clock time, no zone
+  std::optional<uint16_t> crc;     // CRC-16 of the original data
+  std::optional<uint32_t> unix_mode;
+  std::optional<uint32_t> unix_uid, unix_gid;
+  std::string unix_user, unix_group;
+  std::optional<uint64_t> win_ctime, win_mtime, win_atime;  // FILETIME
+  uint64_t header_offset = 0;      // where the header begins in the file
+  uint64_t data_offset = 0;        // where the packed data begins
+  uint32_t header_size = 0;        // bytes from header_offset to data_offset
+};
+
+}  // namespace lha

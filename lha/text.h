@@ -1,0 +1,22 @@
+// Character-set handling. The engine works in UTF-8; names are converted from
+// the archive's charset on reading and to the caller's charset at the edges.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "lha/header.h"
+
+namespace lha {
+
+// Converts; bytes that do not decode become U+FFFD.
+std::string to_utf8(std::string_view bytes, Charset from);
+// Converts; characters the target cannot hold become '?'.
+std::string from_utf8(std::string_view utf8, Charset to);
+// Guesses the charset of a set of stored names, given the archive's OS id
+// (DOS/Windows archives hold CP932; Unix ones may hold UTF-8 or EUC-JP).
+Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id);
+// Replaces control characters (C0, DEL, C1) by '?', so that nothing printed
+// can drive a terminal.
+std::string printable(std::string_view utf8);
+
+}  // namespace lha

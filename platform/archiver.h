@@ -1,0 +1,25 @@
+// The archiver library as the program sees it: UnLHA.dll's two entries.
+// All text is Shift-JIS (code page 932) bytes.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace sorvane {
+
+class IArchiver {
+ public:
+  virtual ~IArchiver() = default;
+  // Runs one command line. `output` is the caller's text area: on entry its
+  // current bytes, sized as the caller wants; the library writes at most
+  // `size` bytes into it, NUL-terminated. Returns 0 for success.
+  virtual int UnLha(const std::string& command, std::string& output, uint32_t size) = 0;
+  virtual int UnLhaSetCursorMode(int mode) = 0;
+  // Room the last command's whole output needed, NUL included, when UnLha
+  // reported that its text was cut (kOutputCut).
+  virtual uint32_t OutputNeeded() = 0;
+};
+
+// The code UnLha returns when its text did not fit (see lha/result.h).
+constexpr int kOutputCut = 0x801A;
+
+}  // namespace sorvane

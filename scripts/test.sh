@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds and runs every test: native unit tests, the same under ASan+UBSan,
+# and the Windows build (unit tests, DLL tests, end-to-end tests of the real
+# window) under Wine on Xvfb.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+"$root/scripts/setup.sh" || exit 1
+. "$root/scripts/env.sh"
+
+jobs=$(nproc)
+summary=()
+failed=0
+
+run_tier() {  # name build-dir [cmake args...]
+  local name=$1 dir=$2; shift 2
+  echo "=== $name"
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || { summary+=("$name: configure failed"); failed=1; return; }
+  cmake --build "$dir" -j "$jobs" || { summary+=("$name: build failed"); failed=1; return; }
+  local log="$dir/ctest.log"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$log"
+  local rc=${PIPESTATUS[0]}
+  summary+=("$name: $(grep -E 'tests passed|tests failed' "$log" | tail -1)")
+  [ "$rc" = 0 ] || failed=1
+}
+
+run_tier native build/native -DCMAKE_BUILD_TYPE=Release
+run_tier sanitize build/asan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON
+
+. "$root/scripts/xvfb.sh"
+run_tier windows build/win -DCMAKE_BUILD_TYPE=Release \
+  --toolchain "$root/cmake/mingw-w64-x86_64.cmake"
+wineserver -k 2>/dev/null || true
+[ -n "${SORVANE_XVFB_PID:-}" ] && kill "$SORVANE_XVFB_PID" 2>/dev/null
+
+echo "=== summary"
+printf '%s\n' "${summary[@]}"
+passed=0; fails=0
+for d in build/native build/asan build/win; do
+  [ -f "$d/ctest.log" ] || continue
+  line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$d/ctest.log" | tail -1)
+  if [ -n "$line" ]; then
+    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
+    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
+    passed=$((passed + t - f)); fails=$((fails + f))
+  fi
+done
+echo "total: $passed passed, $fails failed"
+exit $failed
