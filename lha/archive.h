@@ -9,6 +9,7 @@
 #include "lha/decoder.h"
 #include "lha/fs.h"
 #include "lha/header.h"
+#include "lha/result.h"
 
 namespace lha {
 
@@ -33,6 +34,8 @@ std::unique_ptr<Decoder> open_entry(File& f, const Entry& e);
 
 // Parses one header at offset; nullopt at the end-of-archive mark (a 0 byte)
 // or end of file. Throws lha::Error(kErrBadHeader) for a damaged header.
+// Entry::path is converted by a guess on that one name (read_archive uses the
+// archive's charset instead).
 std::optional<Entry> parse_header(File& f, uint64_t offset);
 
 // Writes e's header at the current position of out, at header level 0, 1 or

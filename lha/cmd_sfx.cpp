@@ -1,10 +1,105 @@
-// Placeholder until the write side lands.
+// "s ARCHIVE BASE\ [-jwN]": writes BASE\<archive name without extension>.exe,
+// a self-extracting program with the archive's entries and end mark laid in
+// (sfx_frame.h: right after the program's headers, where every reader finds
+// it). Nothing in an LHA header points at an absolute offset, so the entries
+// are copied byte for byte.
+//
+// -jw0 / -jw1: the console stub of the platform we run on (a Linux program
+// natively, a Windows console program on Windows); -jw2, and no -jw on
+// Windows: the Windows program with a folder dialog. The native build
+// carries no Windows stub, so -jw2 there is kErrUnsupported.
+#include "lha/archive_write.h"
 #include "lha/command.h"
 #include "lha/result.h"
+#include "lha/selection.h"
+#include "lha/sfx_frame.h"
+#include "lha/sfx/stub_images.h"
+#include "lha/text.h"
+#include "lha/write_platform.h"
 
 namespace lha {
-int cmd_sfx(const ParsedCommand&, CommandIo& io) {
-  io.text += "not implemented yet\n";
-  return kErrUsage;
+namespace {
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+bool is_sep(char c) { return c == '/' || (kWindows && c == '\\'); }
+
+StubKind stub_kind(const ParsedCommand& c) {
+  auto jw = c.value("jw");
+  if (!jw || jw->empty()) return kWindows ? StubKind::kWindowsGui : StubKind::kConsole;
+  if (*jw == "0" || *jw == "1") return StubKind::kConsole;
+  if (*jw == "2") return StubKind::kWindowsGui;
+  throw Error(kErrUsage, "unknown stub -jw" + *jw + " (-jw0, -jw1 console, -jw2 Windows)");
 }
+
+// BASE + the archive's file name without its last extension + ".exe"; with
+// no base, the archive's own folder.
+std::string target_path(const std::string& archive, const std::string& base) {
+  size_t cut = archive.size();
+  while (cut > 0 && !is_sep(archive[cut - 1]) && !(kWindows && archive[cut - 1] == ':')) --cut;
+  std::string name = archive.substr(cut);
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  std::string folder = base.empty() ? archive.substr(0, cut) : base;
+  if (!folder.empty() && !is_sep(folder.back()) && !(kWindows && folder.back() == ':'))
+    folder += fs::separator();
+  return folder + name + ".exe";
+}
+
+int run_sfx(const ParsedCommand& c, CommandIo& io) {
+  if (c.archive.empty()) throw Error(kErrUsage, "no archive named");
+  StubKind kind = stub_kind(c);
+  StubImage stub = sfx_stub(kind);
+  if (stub.size == 0)
+    throw Error(kErrUnsupported, kind == StubKind::kWindowsGui
+                                     ? "this build carries no Windows stub (-jw2); use -jw0"
+                                     : "this build carries no console stub");
+  OpenedArchive a = open_archive(c.archive);
+  refuse_damaged(a.archive, c.archive);
+  std::string target = target_path(c.archive, c.base);
+  if (same_file(target, c.archive))
+    throw Error(kErrSelfAdd, "the self-extracting file would overwrite its archive: " + target);
+  if (!c.base.empty() && !fs::stat(c.base, true).is_dir)
+    throw Error(kErrWrite, "no such folder: " + c.base);
+
+  ProgressMeter pm(io.progress, a.archive.end - a.archive.start);
+  ArchiveRewrite rw(target);
+  SfxFrame frame({std::vector<uint8_t>(stub.data, stub.data + stub.size), true});
+  frame.write_head(rw.out());
+  rw.copy_range(*a.file, a.archive.start, a.archive.end, c.archive, pm);
+  rw.write_end_mark();
+  frame.write_tail(rw.out());
+  // The stub finds its archive with the same reader: nothing in front of
+  // the archive may read as a header.
+  if (!a.archive.entries.empty()) {
+    bool found = false;
+    try {
+      Archive check = read_archive(rw.out());
+      found = check.start == frame.archive_offset() && check.entries.size() == a.archive.entries.size();
+    } catch (const Error&) {
+    }
+    if (!found) throw Error(kErrInternal, "the self-extracting program would not find its archive");
+  }
+  a.file.reset();
+  rw.commit(kWindows ? std::nullopt : std::optional<uint32_t>(0755));
+  io.text += "made " + printable(target) + " (" + std::to_string(a.archive.entries.size()) +
+             " entries)\n";
+  return kOk;
+}
+
+}  // namespace
+
+int cmd_sfx(const ParsedCommand& c, CommandIo& io) {
+  try {
+    return run_sfx(c, io);
+  } catch (const Error& e) {
+    io.text += printable(e.what()) + "\n";
+    return e.code();
+  }
+}
+
 }  // namespace lha

@@ -21,9 +21,13 @@ struct Entry {
   uint64_t original_size = 0;
   std::string raw_path;            // stored bytes, folders joined with '/', as in the archive
   std::string path;                // raw_path in UTF-8 (see Charset), '/' between folders
-  bool is_dir = false;             // -lhd- or a path ending in '/'
+  // Folder entries: -lhd- (not a symlink) or a stored name ending in '/'. Their
+  // raw_path and path carry no trailing '/'.
+  bool is_dir = false;
   std::string symlink_target;      // UTF-8, non-empty for a Unix symlink entry
-  std::string comment;
+  std::string comment;             // UTF-8
+  std::string raw_symlink_target;  // as stored (filled by the reader only)
+  std::string raw_comment;         // as stored (filled by the reader only)
   uint8_t dos_attr = 0x20;
   int64_t mtime = 0;               // seconds since 1970 (UTC for level 2+, local for DOS times)
   bool mtime_is_local = false;     // level 0/1 DOS stamp: wall-clock time, no zone

@@ -3,6 +3,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "lha/header.h"
 
@@ -13,8 +14,12 @@ std::string to_utf8(std::string_view bytes, Charset from);
 // Converts; characters the target cannot hold become '?'.
 std::string from_utf8(std::string_view utf8, Charset to);
 // Guesses the charset of a set of stored names, given the archive's OS id
-// (DOS/Windows archives hold CP932; Unix ones may hold UTF-8 or EUC-JP).
+// (DOS/Windows archives hold CP932; Unix ones may hold UTF-8 or EUC-JP; the
+// rule is spelled out in text.cpp).
 Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id);
+// True when bytes is well-formed UTF-8 (no overlongs, surrogates or values
+// past U+10FFFF).
+bool is_valid_utf8(std::string_view bytes);
 // Replaces control characters (C0, DEL, C1) by '?', so that nothing printed
 // can drive a terminal.
 std::string printable(std::string_view utf8);

@@ -1,3 +1,141 @@
-// unlha: the engine's command lines on the command line.
+// unlha: the engine's command lines from a shell. The arguments are joined
+// into one command line (switches bare, everything else quoted, so names
+// with blanks survive), run, and the text printed; the exit status is the
+// result code's low byte. Everything is UTF-8: on Windows the arguments come
+// from the UTF-16 command line and the text goes to the console as UTF-16.
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-int main() { std::puts("unlha: not built yet"); return 1; }
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lha/command.h"
+#include "lha/text.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#include <shellapi.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+std::string narrow(const wchar_t* w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string s(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::vector<std::string> arguments(int, char**) {
+  std::vector<std::string> out;
+  int argc = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  for (int i = 1; i < argc; ++i) out.push_back(narrow(argv[i]));
+  LocalFree(argv);
+  return out;
+}
+
+void write_text(FILE* stream, const std::string& utf8) {
+  HANDLE h = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+  DWORD mode;
+  if (GetConsoleMode(h, &mode)) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring w(n, L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    DWORD written;
+    WriteConsoleW(h, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
+  } else {
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fflush(stream);
+  }
+}
+
+bool stderr_is_terminal() { return _isatty(_fileno(stderr)) != 0; }
+#else
+std::vector<std::string> arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+void write_text(FILE* stream, const std::string& utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stream);
+  std::fflush(stream);
+}
+
+bool stderr_is_terminal() { return isatty(2) != 0; }
+#endif
+
+// One status line on stderr, redrawn at most ten times a second and only
+// once the work has taken half a second.
+class TerminalProgress : public lha::Progress {
+ public:
+  ~TerminalProgress() override {
+    if (!shown_) return;
+    std::string blank(1, '\r');
+    blank.append(width_, ' ');
+    blank += '\r';
+    write_text(stderr, blank);
+  }
+  bool update(const std::string& name, uint64_t done, uint64_t total) override {
+    auto now = std::chrono::steady_clock::now();
+    if (now - start_ < std::chrono::milliseconds(500) ||
+        now - last_ < std::chrono::milliseconds(100))
+      return true;
+    last_ = now;
+    unsigned pct = total ? static_cast<unsigned>(done * 100 / total) : 100;
+    std::string shown = lha::printable(name);
+    if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
+    std::string line(1, '\r');
+    line += std::to_string(pct);
+    line += "% ";
+    line += shown;
+    size_t len = line.size() - 1;
+    if (len < width_) line += std::string(width_ - len, ' ');
+    width_ = std::max(width_, len);
+    write_text(stderr, line);
+    shown_ = true;
+    return true;
+  }
+
+ private:
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_{};
+  size_t width_ = 0;
+  bool shown_ = false;
+};
+
+constexpr const char kUsage[] =
+    "unlha: LHA archives (.lzh) - list, extract, test, add, delete\n"
+    "usage: unlha <command> [switches] archive [base-folder/] [names...]\n"
+    "  l  list          v  list in detail    t  test\n"
+    "  x  extract       e  extract without folders\n"
+    "  a  add           d  delete            s  make self-extracting\n"
+    "switches: -x1 -c -m1 -m2 -n -h0/-h1/-h2 -o5/-o6/-o7 -z -e0/-e1/-e2 -p -jw2\n"
+    "example: unlha x -c arc.lzh out/ '*.txt'\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args = arguments(argc, argv);
+  if (args.empty()) {
+    write_text(stdout, kUsage);
+    return 0;
+  }
+  std::string line;
+  for (const std::string& a : args) {
+    if (!line.empty()) line += ' ';
+    if (!a.empty() && a[0] == '-')
+      line += a;
+    else
+      line += '"' + a + '"';
+  }
+  lha::CommandContext ctx;
+  ctx.io_charset = lha::Charset::kUtf8;
+  if (stderr_is_terminal()) ctx.make_progress = [] { return std::make_unique<TerminalProgress>(); };
+  lha::CommandOutput out = lha::run_command(line, ctx);
+  write_text(stdout, out.text);
+  return out.code & 0xFF;
+}

@@ -1,0 +1,26 @@
+// Start-up: the text viewer, the TMP path, the library's busy cursor, and
+// the command line (one archive is listed, anything else is added).
+#pragma once
+#include <string>
+#include <vector>
+
+#include "app/form_state.h"
+
+namespace sorvane {
+
+// Cuts full paths out of text at their drive-letter colons: each path runs
+// from the letter before its colon to two characters before the next colon
+// (the separator and the next drive letter). Counts characters, a
+// double-byte one as one.
+std::vector<std::string> SplitCommandLine(const std::string& text);
+
+// The command line as start-up reads it: quotes dropped (a path with spaces
+// comes quoted), blanks at either end trimmed.
+std::string UnquoteCommandLine(const std::string& raw);
+
+// Upper-cases the ASCII letters, leaving double-byte characters whole.
+std::string UpperSjis(const std::string& s);
+
+void StartUp(FormState& f);
+
+}  // namespace sorvane

@@ -1,0 +1,3 @@
+// Resource ids of Sorvane.exe.
+#pragma once
+#define IDI_SORVANE 1

@@ -1,0 +1,95 @@
+// Writing archives without ever losing one. A changed archive is written in
+// full under a temporary name next to the old one and put in its place by a
+// rename only once it is complete and on the disk; until then the old file is
+// never opened for writing. Unchanged entries are copied across as raw
+// header and data bytes, never decoded and encoded again.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "lha/archive.h"
+#include "lha/encoder.h"
+#include "lha/fs.h"
+#include "lha/header.h"
+#include "lha/progress.h"
+
+namespace lha {
+
+// Counts the bytes a command has worked through and asks the Progress, if
+// any, whether to go on.
+class ProgressMeter {
+ public:
+  ProgressMeter(Progress* p, uint64_t total) : progress_(p), total_(total) {}
+  // Adds n bytes done on `name`; throws Error(kErrCancelled) on Cancel.
+  void advance(const std::string& name, uint64_t n);
+  uint64_t done() const { return done_; }
+  // Moves the count back (a file read a second time); reports stay
+  // monotonic, the count catches up before it shows again.
+  void rewind_to(uint64_t done) { done_ = done; }
+
+ private:
+  Progress* progress_;
+  uint64_t total_;
+  uint64_t done_ = 0;
+  uint64_t shown_ = 0;
+};
+
+class ArchiveRewrite {
+ public:
+  // Creates the temporary file next to target. Throws Error(kErrWrite).
+  explicit ArchiveRewrite(const std::string& target);
+  // Without commit() the temporary file goes and the target stays as it was.
+  ~ArchiveRewrite();
+  ArchiveRewrite(const ArchiveRewrite&) = delete;
+  ArchiveRewrite& operator=(const ArchiveRewrite&) = delete;
+
+  File& out() { return *out_; }
+  const std::string& temp_path() const { return temp_; }
+
+  // Copies bytes [begin, end) of src: a stub before the first header, an
+  // unchanged entry.
+  void copy_range(File& src, uint64_t begin, uint64_t end, const std::string& name,
+                  ProgressMeter& pm);
+  void copy_entry(File& src, const Entry& e, ProgressMeter& pm);
+
+  // The 0 byte that ends the archive.
+  void write_end_mark();
+
+  // Flushes to the disk, closes and renames over the target, which keeps
+  // its Unix permission bits (or gets `mode` when given). On Windows
+  // nothing may hold the target open.
+  void commit(std::optional<uint32_t> mode = std::nullopt);
+
+ private:
+  std::string target_;
+  std::string temp_;
+  std::unique_ptr<File> out_;
+  bool committed_ = false;
+};
+
+// A damaged archive is never rewritten: whatever lies past the damage would
+// be lost. Throws Error(a.damage) naming the archive when a.damage != kOk.
+void refuse_damaged(const Archive& a, const std::string& path);
+
+struct EntryWriteOptions {
+  Method method = Method::kLh5;  // kLh0: store
+  Level level = Level::kDefault;
+  int header_level = 2;
+  Charset charset = Charset::kCp932;
+};
+
+// One file entry at the current position of out: the header, the data of
+// `source` compressed, or stored when compression does not make it smaller,
+// then the header again with the real sizes and CRC. e brings the name,
+// times, attributes and OS id; its sizes, method and CRC are filled in here.
+// An unreadable source throws Error(kErrReadInput) naming `shown`.
+// Returns the entry as written.
+Entry write_file_entry(File& out, Entry e, const std::string& source, const std::string& shown,
+                       const EntryWriteOptions& o, ProgressMeter& pm);
+
+// A folder (-lhd-) or symlink entry: a header and no data.
+Entry write_empty_entry(File& out, Entry e, const EntryWriteOptions& o, ProgressMeter& pm);
+
+}  // namespace lha

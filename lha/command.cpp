@@ -1,0 +1,243 @@
+// The command interpreter. A command line is
+//   <cmd> [switches] archive [base-folder\] [names...]
+// in one string: tokens split at blanks, a double quote toggles quoting (no
+// escape character, so "D:\OUT\" is the token D:\OUT\), and a token that held
+// a quote is never a switch. The line is converted to UTF-8 before it is
+// split, so a CP932 trail byte 0x5C can never be taken for a '\'.
+#include <cctype>
+#include <exception>
+#include <new>
+
+#include "lha/command.h"
+#include "lha/fs.h"
+#include "lha/result.h"
+#include "lha/text.h"
+
+namespace lha {
+
+namespace {
+
+struct Token {
+  std::string text;
+  bool quoted = false;
+  std::string_view raw;  // the token as it stands in the line
+  size_t index = 0;      // its place among all tokens
+};
+
+std::vector<Token> tokenize(std::string_view line) {
+  std::vector<Token> out;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    Token t;
+    bool in_quotes = false;
+    size_t start = i;
+    for (; i < line.size(); ++i) {
+      char c = line[i];
+      if (c == '"') {
+        in_quotes = !in_quotes;
+        t.quoted = true;
+      } else if (!in_quotes && (c == ' ' || c == '\t')) {
+        break;
+      } else {
+        t.text += c;
+      }
+    }
+    t.raw = line.substr(start, i - start);
+    t.index = out.size();
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+// Every switch the commands know, as typed after the '-' (lower case). "x"
+// and "m" alone mean "x1" and "m1"; "jw" takes any digits (for "s").
+bool known_switch(const std::string& s) {
+  static const char* const kKnown[] = {"x0", "x1", "c",  "m0", "m1", "m2", "n",  "h0", "h1",
+                                       "h2", "o5", "o6", "o7", "z",  "e0", "e1", "e2", "p"};
+  for (const char* k : kKnown)
+    if (s == k) return true;
+  if (s.compare(0, 2, "jw") == 0) {
+    for (size_t i = 2; i < s.size(); ++i)
+      if (!std::isdigit(static_cast<unsigned char>(s[i]))) return false;
+    return true;
+  }
+  return false;
+}
+
+std::string normalize_switch(std::string s) {
+  for (char& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (s == "x") return "x1";
+  if (s == "m") return "m1";
+  return s;
+}
+
+bool ends_in_separator(const std::string& s) {
+  return !s.empty() && (s.back() == '\\' || s.back() == '/');
+}
+
+// A base folder in the platform's form: on POSIX a '\' the program wrote
+// stands for '/'.
+std::string native_folder(std::string s) {
+  if (fs::separator() == '/')
+    for (char& c : s)
+      if (c == '\\') c = '/';
+  return s;
+}
+
+// Unquoted tokens from..to-1 with the blanks that stood between them.
+std::string join(const std::vector<Token>& t, size_t from, size_t to) {
+  const char* b = t[from].raw.data();
+  const char* e = t[to - 1].raw.data() + t[to - 1].raw.size();
+  return std::string(b, static_cast<size_t>(e - b));
+}
+
+// Pieces can be glued when none was quoted and no switch stood between them.
+bool gluable(const std::vector<Token>& t, size_t from, size_t to) {
+  for (size_t i = from; i < to; ++i)
+    if (t[i].quoted || (i > from && t[i].index != t[i - 1].index + 1)) return false;
+  return true;
+}
+
+// Splits the operands (non-switch tokens) into archive, base and names. The
+// program builds its lines without quotes, so a path with blanks comes in
+// pieces; `exists` (null in parse_command) lets run_command glue the pieces
+// back where the glued path names an existing archive or folder.
+void assign_operands(ParsedCommand& c, const std::vector<Token>& ops,
+                     bool (*exists)(const std::string&, bool want_dir)) {
+  c.archive.clear();
+  c.base.clear();
+  c.names.clear();
+  if (ops.empty()) return;
+  size_t next = 1;
+  c.archive = ops[0].text;
+  if (exists && !ops[0].quoted && !exists(c.archive, false)) {
+    for (size_t k = 2; k <= ops.size() && gluable(ops, 0, k); ++k) {
+      std::string glued = join(ops, 0, k);
+      if (exists(glued, false)) {
+        c.archive = glued;
+        next = k;
+        break;
+      }
+    }
+  }
+  if (next < ops.size()) {
+    if (ends_in_separator(ops[next].text)) {
+      c.base = native_folder(ops[next].text);
+      ++next;
+    } else if (exists && !ops[next].quoted) {
+      for (size_t k = next + 2; k <= ops.size() && gluable(ops, next, k); ++k) {
+        if (!ends_in_separator(ops[k - 1].text)) continue;
+        std::string glued = native_folder(join(ops, next, k));
+        if (exists(glued, true)) {
+          c.base = glued;
+          next = k;
+          break;
+        }
+      }
+    }
+  }
+  for (; next < ops.size(); ++next) c.names.push_back(ops[next].text);
+}
+
+ParsedCommand parse_tokens(const std::vector<Token>& tokens, std::vector<Token>* operands_out) {
+  if (tokens.empty()) throw Error(kErrUsage, "no command given");
+  ParsedCommand c;
+  const std::string& cmd = tokens[0].text;
+  char letter =
+      cmd.size() == 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(cmd[0]))) : 0;
+  if (std::string_view("lvxetads").find(letter) == std::string_view::npos || letter == 0)
+    throw Error(kErrUsage, "unknown command " + printable(cmd));
+  c.command = letter;
+  std::vector<Token> ops;
+  for (size_t i = 1; i < tokens.size(); ++i) {
+    const Token& t = tokens[i];
+    if (!t.quoted && t.text.size() > 1 && t.text[0] == '-') {
+      std::string sw = normalize_switch(t.text.substr(1));
+      if (!known_switch(sw)) throw Error(kErrUsage, "unknown switch " + printable(t.text));
+      c.switches.push_back(sw);
+    } else {
+      ops.push_back(t);
+    }
+  }
+  if (ops.empty()) throw Error(kErrUsage, "no archive named");
+  assign_operands(c, ops, nullptr);
+  if (operands_out) *operands_out = std::move(ops);
+  return c;
+}
+
+bool path_exists(const std::string& p, bool want_dir) {
+  FileInfo st = fs::stat(p, true);
+  return st.exists && st.is_dir == want_dir;
+}
+
+constexpr const char kUsage[] =
+    "usage: unlha <command> [switches] archive [base-folder\\] [names...]\n"
+    "commands: l list, v list in detail, x extract with folders, e extract without\n"
+    "          folders, t test, a add, d delete, s make self-extracting\n"
+    "switches: -x1 full paths in the listing, -c overwrite without the time check,\n"
+    "          -m1 no questions, -m2 no messages, -n no progress window,\n"
+    "          -h0/-h1/-h2 header level, -o5/-o6/-o7 method, -z store,\n"
+    "          -e0/-e1/-e2 effort, -p keep paths (a), -jw2 window stub (s)\n";
+
+}  // namespace
+
+bool ParsedCommand::has(std::string_view sw) const {
+  for (const auto& s : switches)
+    if (s == sw) return true;
+  return false;
+}
+
+std::optional<std::string> ParsedCommand::value(std::string_view prefix) const {
+  for (const auto& s : switches)
+    if (s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix)
+      return s.substr(prefix.size());
+  return std::nullopt;
+}
+
+ParsedCommand parse_command(std::string_view utf8_line) {
+  return parse_tokens(tokenize(utf8_line), nullptr);
+}
+
+CommandOutput run_command(std::string_view command_line, const CommandContext& ctx) {
+  CommandOutput out;
+  CommandIo io;
+  std::unique_ptr<Progress> progress;
+  try {
+    std::string line = ctx.io_charset == Charset::kUtf8 ? std::string(command_line)
+                                                        : to_utf8(command_line, ctx.io_charset);
+    std::vector<Token> operands;
+    ParsedCommand c = parse_tokens(tokenize(line), &operands);
+    if (c.command != 'a') assign_operands(c, operands, path_exists);
+    if (!c.has("n") && ctx.make_progress) progress = ctx.make_progress();
+    io.progress = progress.get();
+    switch (c.command) {
+      case 'l':
+      case 'v': out.code = cmd_list(c, io); break;
+      case 'x':
+      case 'e': out.code = cmd_extract(c, io); break;
+      case 't': out.code = cmd_test(c, io); break;
+      case 'a': out.code = cmd_add(c, io); break;
+      case 'd': out.code = cmd_delete(c, io); break;
+      case 's': out.code = cmd_sfx(c, io); break;
+    }
+  } catch (const Error& e) {
+    out.code = e.code();
+    std::string what = e.what();
+    io.text += printable(what.empty() ? result_text(e.code()) : what) + "\n";
+    if (e.code() == kErrUsage) io.text += kUsage;
+  } catch (const std::bad_alloc&) {
+    out.code = kErrInternal;
+    io.text += "out of memory\n";
+  } catch (const std::exception& e) {
+    out.code = kErrInternal;
+    io.text += std::string("internal error: ") + printable(e.what()) + "\n";
+  }
+  progress.reset();
+  out.text =
+      ctx.io_charset == Charset::kUtf8 ? std::move(io.text) : from_utf8(io.text, ctx.io_charset);
+  return out;
+}
+
+}  // namespace lha

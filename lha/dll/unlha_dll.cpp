@@ -1,0 +1,93 @@
+// UnLHA.dll: the engine behind the archiver-library interface Sorvane calls.
+// Command line and output text are CP932; paths are converted to UTF-8 for
+// the engine, which opens files through the W APIs, so Japanese names work
+// whatever the system code page. Calls are serialised: the engine keeps no
+// global state, but the output-size memo and the cursor mode are shared.
+#include <windows.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "lha/alias.h"
+#include "lha/command.h"
+#include "lha/dll/progress_win32.h"
+#include "lha/result.h"
+
+namespace {
+
+std::mutex g_mutex;
+int g_cursor_mode = 0;
+DWORD g_needed = 0;
+HINSTANCE g_instance = nullptr;
+
+// The longest prefix of text that fits in room bytes without splitting a
+// double-byte character.
+size_t cut_cp932(const std::string& text, size_t room) {
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t n =
+        lha::is_cp932_lead(static_cast<unsigned char>(text[i])) && i + 1 < text.size() ? 2 : 1;
+    if (i + n > room) break;
+    i += n;
+  }
+  return i;
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_ATTACH) {
+    g_instance = instance;
+    DisableThreadLibraryCalls(instance);
+  }
+  return TRUE;
+}
+
+// Runs one command. The text always ends with a NUL when outputSize > 0 and
+// never overruns the area; when it had to be cut the result is kErrOutputCut
+// (unless the command failed anyway) and UnLhaOutputNeeded tells the size
+// that would have held it. With no area (NULL or 0) nothing is written and
+// the text is not missed.
+extern "C" int WINAPI UnLha(const char* command, char* output, DWORD outputSize) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  int code;
+  try {
+    HCURSOR previous = g_cursor_mode == 1
+                           ? SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)))
+                           : nullptr;
+    lha::CommandContext ctx;
+    ctx.io_charset = lha::Charset::kCp932;
+    ctx.make_progress = [] { return lha::make_progress_window(g_instance); };
+    lha::CommandOutput out = lha::run_command(command ? command : "", ctx);
+    if (g_cursor_mode == 1) SetCursor(previous);
+    code = out.code;
+    g_needed = static_cast<DWORD>(out.text.size() + 1);
+    if (output && outputSize > 0) {
+      size_t n = out.text.size();
+      if (n > outputSize - 1) {
+        n = cut_cp932(out.text, outputSize - 1);
+        if ((code & 0x8000) == 0) code = lha::kErrOutputCut;
+      }
+      std::memcpy(output, out.text.data(), n);
+      output[n] = '\0';
+    }
+  } catch (...) {
+    code = lha::kErrInternal;
+    if (output && outputSize > 0) output[0] = '\0';
+  }
+  return code;
+}
+
+// 1: show the hourglass while a command works; 0: leave the cursor alone.
+extern "C" int WINAPI UnLhaSetCursorMode(int mode) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  int previous = g_cursor_mode;
+  g_cursor_mode = mode;
+  return previous;
+}
+
+// Bytes (with the NUL) the last UnLha text needed.
+extern "C" DWORD WINAPI UnLhaOutputNeeded(void) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_needed;
+}

@@ -1,0 +1,36 @@
+// The fast path of the LH encoders: hash chains and one-step lazy matching,
+// blocks of a fixed number of codes with codes built from their own counts.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "lha/bitwriter.h"
+#include "lha/encode_block.h"
+#include "lha/matchfinder.h"
+
+namespace lha {
+
+struct FastConfig {
+  uint32_t depth;        // hash-chain links followed per search
+  uint32_t nice_len;     // a match this long is taken at once
+  uint32_t block_codes;  // codes per block
+};
+
+class FastEncoder {
+ public:
+  FastEncoder(const LhFormat& f, const FastConfig& c);
+  // Encodes buf[begin, end) as blocks; buf[0, begin) is history (at most a
+  // window). buf must have 8 readable bytes past end.
+  void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw);
+
+ private:
+  void flush(BitWriter& bw);
+
+  LhFormat f_;
+  FastConfig cfg_;
+  HcMatchFinder mf_;
+  std::vector<uint32_t> items_;
+  bool used_ = false;  // the match finder holds an earlier chunk
+};
+
+}  // namespace lha

@@ -1,0 +1,195 @@
+// The -lh5-/-lh6-/-lh7- Encoder.
+//
+// Input is cut into chunks of kChunk bytes. Each chunk is encoded on its
+// own, given the window of history before it, into a bit stream of its own;
+// the streams are joined bit-exactly in order. Chunks are independent, so
+// large inputs are encoded on several threads while the caller keeps
+// writing; the output does not depend on the number of threads, and an
+// input of one chunk never starts a thread. Memory: per chunk in flight one
+// buffer (window + chunk) and the parser's tables for one segment.
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "lha/bitwriter.h"
+#include "lha/encode_block.h"
+#include "lha/encode_fast.h"
+#include "lha/encode_optimal.h"
+#include "lha/encoder.h"
+#include "lha/result.h"
+
+namespace lha {
+
+namespace {
+
+constexpr uint32_t kChunk = 1u << 20;
+constexpr uint32_t kPad = 8;  // word compares read past the data
+constexpr unsigned kMaxThreads = 8;
+
+// Tuned on text and binaries (bench/bench_encode.sh).
+OptimalConfig optimal_config(Level level) {
+  if (level == Level::kMax) return OptimalConfig{128, kMaxMatch, 6, 2048};
+  return OptimalConfig{32, 128, 2, 8192};
+}
+FastConfig fast_config() { return FastConfig{32, 64, 16384}; }
+
+class ByteSink final : public OutStream {
+ public:
+  void write(const uint8_t* buf, size_t n) override { data.insert(data.end(), buf, buf + n); }
+  std::vector<uint8_t> data;
+};
+
+// One chunk: its input with history in front, its parser, its output.
+struct Job {
+  std::vector<uint8_t> buf;
+  uint32_t begin = 0, end = 0;  // the chunk within buf; before it, history
+  ByteSink out;
+  uint32_t tail = 0;  // bits after the last whole byte of out
+  int tail_bits = 0;
+  std::unique_ptr<FastEncoder> fast;
+  std::unique_ptr<OptimalEncoder> optimal;
+  std::thread thread;
+  std::exception_ptr error;
+  bool running = false;
+
+  void run() {
+    try {
+      std::memset(buf.data() + end, 0, kPad);
+      out.data.clear();
+      BitWriter bw(out);
+      if (fast)
+        fast->encode_chunk(buf.data(), begin, end, bw);
+      else
+        optimal->encode_chunk(buf.data(), begin, end, bw);
+      bw.end_bits(tail, tail_bits);
+    } catch (...) {
+      error = std::current_exception();
+    }
+  }
+};
+
+class LhEncoder final : public Encoder {
+ public:
+  LhEncoder(const LhFormat& f, Level level, OutStream& out)
+      : f_(f), level_(level), bw_(out) {
+    unsigned hw = std::thread::hardware_concurrency();
+    jobs_.resize(std::clamp(hw, 1u, kMaxThreads));
+    prepare(jobs_[0], nullptr);
+  }
+
+  ~LhEncoder() override {
+    for (Job& j : jobs_)
+      if (j.thread.joinable()) j.thread.join();
+  }
+
+  void write(const uint8_t* in, size_t n) override {
+    while (n > 0) {
+      Job& j = jobs_[fill_];
+      size_t take = std::min<size_t>(n, j.begin + kChunk - j.end);
+      if (j.buf.size() < j.end + take + kPad)
+        j.buf.resize(std::min<size_t>(std::max<size_t>(j.buf.size() * 2, j.end + take + kPad),
+                                      j.begin + kChunk + kPad));
+      std::memcpy(j.buf.data() + j.end, in, take);
+      j.end += static_cast<uint32_t>(take);
+      in += take;
+      n -= take;
+      if (j.end - j.begin == kChunk) next_job();
+    }
+  }
+
+  void finish() override {
+    Job& j = jobs_[fill_];
+    if (j.end > j.begin) {
+      if (in_flight_ == 0) {
+        j.run();  // all of it: no thread
+        collect(j);
+      } else {
+        submit(j);
+      }
+    }
+    for (size_t k = 0; k < jobs_.size(); ++k) {
+      Job& o = jobs_[(fill_ + 1 + k) % jobs_.size()];
+      if (o.running) collect(o);
+    }
+    bw_.finish();
+  }
+
+  uint64_t packed_size() const override { return bw_.bytes(); }
+
+ private:
+  // Readies a job for new input, with the window before it as history.
+  void prepare(Job& j, const Job* before) {
+    if (!j.fast && !j.optimal) {
+      if (level_ == Level::kFast)
+        j.fast = std::make_unique<FastEncoder>(f_, fast_config());
+      else
+        j.optimal = std::make_unique<OptimalEncoder>(f_, optimal_config(level_));
+    }
+    uint32_t h = 0;
+    if (before) {
+      const uint32_t before_end = before->end;  // before may be j itself
+      h = std::min(f_.window(), before_end);
+      if (j.buf.size() < h + kChunk + kPad) j.buf.resize(h + kChunk + kPad);
+      std::memmove(j.buf.data(), before->buf.data() + before_end - h, h);
+    }
+    j.begin = j.end = h;
+  }
+
+  void submit(Job& j) {
+    j.running = true;
+    ++in_flight_;
+    if (jobs_.size() > 1) {
+      try {
+        j.thread = std::thread([&j] { j.run(); });
+        return;
+      } catch (const std::system_error&) {
+        // no thread to be had: encode it here
+      }
+    }
+    j.run();
+  }
+
+  // Appends a finished job's stream to ours.
+  void collect(Job& j) {
+    if (j.thread.joinable()) j.thread.join();
+    if (j.running) --in_flight_;
+    j.running = false;
+    if (j.error) std::rethrow_exception(std::exchange(j.error, nullptr));
+    bw_.put_bytes(j.out.data.data(), j.out.data.size());
+    if (j.tail_bits) bw_.put(j.tail, j.tail_bits);
+  }
+
+  void next_job() {
+    Job& full = jobs_[fill_];
+    submit(full);
+    fill_ = (fill_ + 1) % jobs_.size();
+    Job& next = jobs_[fill_];
+    if (next.running) collect(next);  // the oldest in flight: its turn to be written
+    prepare(next, &full);
+  }
+
+  LhFormat f_;
+  Level level_;
+  BitWriter bw_;
+  std::vector<Job> jobs_;  // a ring: jobs run in order, the one at fill_ takes input
+  size_t fill_ = 0;
+  size_t in_flight_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Encoder> make_encoder(Method m, Level level, OutStream& out) {
+  switch (m) {
+    case Method::kLh5: return std::make_unique<LhEncoder>(lh_format(13), level, out);
+    case Method::kLh6: return std::make_unique<LhEncoder>(lh_format(15), level, out);
+    case Method::kLh7: return std::make_unique<LhEncoder>(lh_format(16), level, out);
+    default: throw Error(kErrUnsupported, std::string("cannot compress with ") + method_name(m));
+  }
+}
+
+}  // namespace lha

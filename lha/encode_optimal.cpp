@@ -1,0 +1,266 @@
+// The optimal-parse path of the LH encoders; see encode_optimal.h.
+#include "lha/encode_optimal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace lha {
+
+namespace {
+
+constexpr uint32_t kSegment = 256 * 1024;    // positions searched, parsed and split at once
+constexpr uint32_t kKeepMatches = 24;        // longest matches kept per position
+constexpr uint32_t kSplitCodeLimit = 60000;  // headroom under 65535 for the re-parse
+
+uint32_t item_length(uint32_t item) {
+  uint32_t s = item_symbol(item);
+  return s < 256 ? 1 : s - 256 + kMinMatch;
+}
+
+// Estimated bits of a block holding the counts in hi minus lo: entropy of
+// each code plus a rough price for its tables.
+double estimate_bits(const LhFormat& f, const BlockStats& hi, const BlockStats& lo) {
+  double sum_clog = 0, sum_plog = 0, extra = 0;
+  uint32_t used = 0, tp = 0;
+  for (int i = 0; i < kNumC; ++i) {
+    uint32_t c = hi.c[i] - lo.c[i];
+    if (c) {
+      sum_clog += c * std::log2(static_cast<double>(c));
+      ++used;
+    }
+  }
+  for (int q = 0; q < f.np; ++q) {
+    uint32_t c = hi.p[q] - lo.p[q];
+    if (c) {
+      sum_plog += c * std::log2(static_cast<double>(c));
+      extra += static_cast<double>(c) * offset_extra_bits(q);
+      tp += c;
+    }
+  }
+  uint32_t tc = hi.codes - lo.codes;
+  double bits = 0;
+  if (tc) bits += tc * std::log2(static_cast<double>(tc)) - sum_clog;
+  if (tp) bits += tp * std::log2(static_cast<double>(tp)) - sum_plog;
+  return bits + extra + 110.0 + 4.0 * used + 3.0 * f.np;
+}
+
+void stats_of(const std::vector<uint32_t>& items, BlockStats& s) {
+  s.clear();
+  for (uint32_t it : items) s.add(it);
+}
+
+}  // namespace
+
+OptimalEncoder::OptimalEncoder(const LhFormat& f, const OptimalConfig& c)
+    : f_(f), cfg_(c), mf_(f.window()), found_(c.depth + 1) {}
+
+void OptimalEncoder::gather(const uint8_t* buf, uint32_t from, uint32_t to, uint32_t end) {
+  for (uint32_t pos = from; pos < to;) {
+    uint32_t max_len = std::min<uint32_t>(kMaxMatch, end - pos);
+    first_[pos - base_] = static_cast<uint32_t>(cache_.size());
+    ++pos;
+    if (max_len < kMinMatch) continue;
+    uint32_t cnt = mf_.find(buf, pos - 1, max_len, cfg_.nice_len, cfg_.depth, found_.data());
+    if (cnt == 0) continue;
+    uint32_t from_match = cnt > kKeepMatches ? cnt - kKeepMatches : 0;
+    cache_.insert(cache_.end(), found_.begin() + from_match, found_.begin() + cnt);
+    uint32_t longest = found_[cnt - 1].len;
+    if (longest < std::min(cfg_.nice_len, max_len)) continue;
+    // A long match is taken whole: the positions it covers are only indexed.
+    for (uint32_t j = 1; j < longest && pos < to; ++j, ++pos) {
+      first_[pos - base_] = static_cast<uint32_t>(cache_.size());
+      uint32_t ml = std::min<uint32_t>(kMaxMatch, end - pos);
+      if (ml >= kMinMatch) mf_.skip(buf, pos, ml, cfg_.nice_len, cfg_.depth);
+    }
+  }
+  first_[to - base_] = static_cast<uint32_t>(cache_.size());
+  gathered_ = to;
+}
+
+void OptimalEncoder::drop_before(uint32_t pos) {
+  uint32_t k = first_[pos - base_];
+  cache_.erase(cache_.begin(), cache_.begin() + k);
+  for (uint32_t p = pos; p <= gathered_; ++p) first_[p - pos] = first_[p - base_] - k;
+  base_ = pos;
+}
+
+void OptimalEncoder::parse(const uint8_t* buf, uint32_t a, uint32_t b, const CostModel& cm,
+                           std::vector<uint32_t>& items) {
+  // Forward relaxation: cost[j] is the cheapest way found to reach j, from[j]
+  // the item that ends there. Each match relaxes a run of targets at once,
+  // four lanes at a time without branches (plain SSE2 on x86-64).
+  typedef int32_t v4 __attribute__((vector_size(16)));
+  const uint32_t n = b - a;
+  int32_t* cost = reinterpret_cast<int32_t*>(cost_.data());
+  uint32_t* from = choice_.data();  // length | dist1 << 16; 0 = literal
+  const uint32_t* first = first_.data() + (a - base_);
+  const Match* cache = cache_.data();
+  alignas(16) int32_t len_cost[kMaxMatch + 8];
+  for (int l = 0; l <= kMaxMatch; ++l) len_cost[l] = static_cast<int32_t>(cm.len[l]);
+  for (int l = kMaxMatch + 1; l < kMaxMatch + 8; ++l) len_cost[l] = 0;
+  const int32_t kInf = 0x3FFFFFFF;
+  cost[0] = 0;
+  for (uint32_t j = 1; j <= n + 4; ++j) cost[j] = kInf;
+  const v4 lane = {0, 1, 2, 3};
+  for (uint32_t i = 0; i < n; ++i) {
+    const int32_t here = cost[i];
+    int32_t lit = here + static_cast<int32_t>(cm.lit[buf[a + i]]);
+    if (lit < cost[i + 1]) {
+      cost[i + 1] = lit;
+      from[i + 1] = 0;
+    }
+    const Match* m = cache + first[i];
+    const Match* e = cache + first[i + 1];
+    const int32_t limit = static_cast<int32_t>(n - i);
+    int32_t len = kMinMatch;
+    for (; m != e && len <= limit; ++m) {
+      const int32_t top = std::min<int32_t>(m->len, limit);
+      const v4 base = v4{} + (here + static_cast<int32_t>(cm.off[offset_symbol(m->dist1)]));
+      const v4 tag = v4{} + static_cast<int32_t>(static_cast<uint32_t>(m->dist1) << 16);
+      for (; len <= top; len += 4) {
+        v4 lc, cur, fr;
+        std::memcpy(&lc, len_cost + len, 16);
+        std::memcpy(&cur, cost + i + len, 16);
+        std::memcpy(&fr, from + i + len, 16);
+        v4 l = lane + len;
+        v4 t = base + lc;
+        v4 better = (t < cur) & (l <= top);
+        cur = (t & better) | (cur & ~better);
+        fr = ((l | tag) & better) | (fr & ~better);
+        std::memcpy(cost + i + len, &cur, 16);
+        std::memcpy(from + i + len, &fr, 16);
+      }
+      len = top + 1;
+    }
+  }
+  items.clear();
+  for (uint32_t j = n; j > 0;) {
+    uint32_t pick = from[j];
+    uint32_t len = pick & 0xFFFF;
+    if (len == 0) {
+      items.push_back(literal_item(buf[a + j - 1]));
+      --j;
+    } else {
+      items.push_back(match_item(len, pick >> 16));
+      j -= len;
+    }
+  }
+  std::reverse(items.begin(), items.end());
+}
+
+std::vector<uint32_t> OptimalEncoder::split(uint32_t a, uint32_t b,
+                                            std::vector<BlockStats>& block_stats) {
+  const uint32_t n = b - a, g = cfg_.cell;
+  const uint32_t k = (n + g - 1) / g;
+  // cells_[j] holds the counts of the items starting before cell j.
+  cells_.resize(k + 1);
+  cells_[0].clear();
+  uint32_t pos = 0, cell = 0;
+  BlockStats run;
+  run.clear();
+  for (uint32_t item : items_) {
+    while (pos >= (cell + 1) * g) cells_[++cell] = run;
+    run.add(item);
+    pos += item_length(item);
+  }
+  while (cell < k) cells_[++cell] = run;
+
+  std::vector<double> best(k + 1, 0.0);
+  std::vector<uint32_t> from(k + 1, 0);
+  for (uint32_t j = 1; j <= k; ++j) {
+    best[j] = -1;
+    for (uint32_t i = j; i-- > 0;) {
+      if (cells_[j].codes - cells_[i].codes > kSplitCodeLimit && i + 1 < j) break;
+      double c = best[i] + estimate_bits(f_, cells_[j], cells_[i]);
+      if (best[j] < 0 || c < best[j]) {
+        best[j] = c;
+        from[j] = i;
+      }
+    }
+  }
+  std::vector<uint32_t> ends;
+  for (uint32_t j = k; j > 0; j = from[j]) ends.push_back(j);
+  std::reverse(ends.begin(), ends.end());
+  block_stats.clear();
+  uint32_t prev = 0;
+  for (uint32_t& j : ends) {
+    BlockStats s = cells_[j];
+    s.sub(cells_[prev]);
+    block_stats.push_back(s);
+    prev = j;
+    j = a + std::min(j * g, n);
+  }
+  return ends;
+}
+
+void OptimalEncoder::emit(BitWriter& bw, const std::vector<uint32_t>& items) {
+  for (size_t done = 0; done < items.size();) {
+    size_t n = std::min(items.size() - done, kMaxBlockCodes);
+    write_block(bw, f_, items.data() + done, n);
+    done += n;
+  }
+}
+
+void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
+                                  BitWriter& bw) {
+  if (begin >= end) return;
+  // Tables as large as this chunk needs (small files stay cheap).
+  const size_t need = std::min(kSegment, end - begin) + 8;
+  if (first_.size() < need) {
+    first_.resize(need);
+    cost_.resize(need);
+    choice_.resize(need);
+  }
+  if (used_) mf_.reset();
+  used_ = true;
+  for (uint32_t p = begin > f_.window() ? begin - f_.window() : 0; p < begin; ++p) {
+    uint32_t ml = std::min<uint32_t>(kMaxMatch, end - p);
+    if (ml >= kMinMatch) mf_.skip(buf, p, ml, cfg_.nice_len, cfg_.depth);
+  }
+  cache_.clear();
+  base_ = gathered_ = begin;
+  first_[0] = 0;
+
+  bool first_segment = true;
+  BlockStats s;
+  CostModel cm;
+  for (uint32_t pending = begin; pending < end;) {
+    const uint32_t seg_end = std::min(pending + kSegment, end);
+    drop_before(pending);
+    gather(buf, gathered_, seg_end, end);
+    if (first_segment) {
+      // Nothing is known yet: parse once with rough costs to learn some.
+      default_costs(f_, buf + pending, seg_end - pending, last_);
+      parse(buf, pending, seg_end, last_, items_);
+      stats_of(items_, s);
+      costs_from_stats(f_, s, last_);
+      first_segment = false;
+    }
+    parse(buf, pending, seg_end, last_, items_);
+
+    std::vector<BlockStats> stats;
+    std::vector<uint32_t> ends = split(pending, seg_end, stats);
+    for (size_t bi = 0; bi < ends.size(); ++bi) {
+      uint32_t a = pending, b = ends[bi];
+      if (bi + 1 == ends.size() && seg_end < end && b - a <= kSegment / 2) break;  // carried
+      s = stats[bi];
+      uint64_t best_bits = UINT64_MAX;
+      for (int pass = 0; pass < std::max(cfg_.passes, 1); ++pass) {
+        costs_from_stats(f_, s, cm);
+        parse(buf, a, b, cm, block_items_);
+        stats_of(block_items_, s);
+        uint64_t bits = block_bits(f_, s);
+        if (bits >= best_bits) break;  // settled
+        best_bits = bits;
+        best_items_.swap(block_items_);
+      }
+      emit(bw, best_items_);
+      stats_of(best_items_, s);
+      costs_from_stats(f_, s, last_);
+      pending = b;
+    }
+  }
+}
+
+}  // namespace lha

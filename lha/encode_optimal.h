@@ -1,0 +1,64 @@
+// Near-optimal parsing with block splitting for the LH encoders.
+//
+// Every LH length has its own symbol and every offset costs its bit length
+// plus a Huffman-coded prefix, so a good parse depends on the block's own
+// codes. A chunk is worked through in segments; per segment we (1) record
+// all matches the binary-tree finder reports at every position, (2) parse
+// the segment by shortest path over bit costs from the last block written,
+// (3) choose block boundaries on a grid of cells by dynamic programming over
+// estimated block sizes, and (4) re-parse each block with costs from its own
+// statistics before writing it. The last block of a segment is carried into
+// the next one, so segment ends do not force block ends. Memory is bounded
+// by the segment: the match cache, two words per position for the path
+// search, and the items of one segment.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "lha/bitwriter.h"
+#include "lha/encode_block.h"
+#include "lha/matchfinder.h"
+
+namespace lha {
+
+struct OptimalConfig {
+  uint32_t depth;     // binary-tree search depth
+  uint32_t nice_len;  // a match this long ends the search and is taken whole
+  int passes;         // re-parses of each block with its own codes
+  uint32_t cell;      // block boundaries fall on multiples of this, in bytes
+};
+
+class OptimalEncoder {
+ public:
+  OptimalEncoder(const LhFormat& f, const OptimalConfig& c);
+  // Encodes buf[begin, end) as blocks; buf[0, begin) is history (at most a
+  // window). buf must have 8 readable bytes past end.
+  void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw);
+
+ private:
+  // Records the matches of positions [from, to); matches stop at end.
+  void gather(const uint8_t* buf, uint32_t from, uint32_t to, uint32_t end);
+  // Forgets the matches of positions before pos.
+  void drop_before(uint32_t pos);
+  // Shortest path over buf[a, b); items_ or the given vector gets the result.
+  void parse(const uint8_t* buf, uint32_t a, uint32_t b, const CostModel& cm,
+             std::vector<uint32_t>& items);
+  // Block ends (absolute positions) for [a, b) from items_, the parse of it.
+  std::vector<uint32_t> split(uint32_t a, uint32_t b, std::vector<BlockStats>& block_stats);
+  void emit(BitWriter& bw, const std::vector<uint32_t>& items);
+
+  LhFormat f_;
+  OptimalConfig cfg_;
+  BtMatchFinder mf_;
+  std::vector<Match> found_;     // one search's matches
+  std::vector<Match> cache_;     // matches of positions [base_, gathered_)
+  std::vector<uint32_t> first_;  // by position - base_: where its matches start in cache_
+  uint32_t base_ = 0, gathered_ = 0;
+  std::vector<uint32_t> cost_, choice_;
+  std::vector<uint32_t> items_, block_items_, best_items_;
+  std::vector<BlockStats> cells_;
+  CostModel last_;
+  bool used_ = false;  // the match finder holds an earlier chunk
+};
+
+}  // namespace lha

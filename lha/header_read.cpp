@@ -1,0 +1,391 @@
+// Parsing one LHA header (levels 0 to 3) and its extended headers.
+//
+// Base layouts, little-endian, offsets from the header start:
+//   level 0/1  0 size-2 | 1 checksum of bytes 2.. | 2 method | 7 packed | 11 original
+//              | 15 DOS time | 19 attribute | 20 level | 21 name length N | 22 name | 22+N CRC
+//              level 0: then optionally an OS block: 'U', version, Unix mtime(4),
+//              mode(2), uid(2), gid(2); 'K' (OS-9/68K), version, mtime(4), ?(4),
+//              attributes(2), uid(2), gid(2); '9' (OS-9), attributes(2), ...
+//              level 1: 24+N OS id, ..., last two bytes the first extended size; the
+//              extended headers follow the base and count in the packed size
+//   level 2    0 whole header size(2) | 2..14 as above | 15 Unix mtime | 19 reserved
+//              | 20 level | 21 CRC | 23 OS id | 24 first extended size(2)
+//   level 3    0 word size (4) | ... | 24 whole header size(4) | 28 first extended size(4)
+// An extended header of size S is: type, S-3 (S-5 at level 3) data bytes, the next size.
+//
+// Names: folders joined with '/', folder entries without a trailing '/',
+// symlinks split at '|'. Entry::path here comes from a guess on this one
+// name; read_archive converts again with the charset of the whole archive.
+//
+// Input is untrusted: every length is checked against what was read, every
+// failure is the one `need` below, and the sizes are capped so no header can
+// make us allocate much or walk long.
+#include <algorithm>
+#include <cstring>
+
+#include "lha/archive.h"
+#include "lha/crc16.h"
+#include "lha/result.h"
+#include "lha/text.h"
+
+namespace lha {
+namespace {
+
+constexpr size_t kMaxExtTotal = 64 * 1024;  // all extended headers of one entry
+constexpr int64_t kFiletimeEpoch = 116444736000000000;  // 1601 -> 1970 in 100 ns
+
+class HeaderError {
+ public:
+  explicit HeaderError(uint64_t offset) : offset_(offset) {}
+  void need(bool ok, const char* why) const {
+    if (!ok)
+      throw Error(kErrBadHeader,
+                  "damaged header at offset " + std::to_string(offset_) + ": " + why);
+  }
+
+ private:
+  uint64_t offset_;
+};
+
+uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
+uint64_t le64(const uint8_t* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
+
+size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
+  f.seek(offset);
+  size_t done = 0;
+  while (done < n) {
+    size_t k = f.read(buf + done, n - done);
+    if (k == 0) break;
+    done += k;
+  }
+  return done;
+}
+
+// Makes h the header's first `total` bytes, of which `got` are in h already.
+bool read_whole(File& f, uint64_t offset, std::vector<uint8_t>& h, size_t got, size_t total) {
+  std::vector<uint8_t> whole(total);
+  size_t have = std::min(got, total);
+  std::memcpy(whole.data(), h.data(), have);
+  if (total > have && read_at(f, offset + have, whole.data() + have, total - have) != total - have)
+    return false;
+  h.swap(whole);
+  return true;
+}
+
+int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// A DOS stamp as seconds of wall-clock time. Out-of-range fields carry over
+// the way mktime does (month 0 is December before, day 0 the last of the month
+// before), which is what other readers show for such stamps.
+int64_t dos_time_to_seconds(uint32_t v) {
+  if (v == 0) return 0;
+  int64_t sec = (v & 31) * 2, min = (v >> 5) & 63, hour = (v >> 11) & 31;
+  int64_t day = (v >> 16) & 31, mon = (v >> 21) & 15, year = 1980 + (v >> 25);
+  int64_t m0 = mon - 1;
+  year += (m0 >= 0 ? m0 : m0 - 11) / 12;
+  m0 = ((m0 % 12) + 12) % 12;
+  int64_t days = days_from_civil(year, m0 + 1, 1) + day - 1;
+  return days * 86400 + hour * 3600 + min * 60 + sec;
+}
+
+bool is_sjis_lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+// Stored separators (0xFF, '\\', '/') to '/'. In Shift-JIS a '\\' byte can be
+// the second half of a character, so such names are walked by character.
+std::string normalise_separators(std::string_view s, bool sjis) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<uint8_t>(s[i]);
+    if (sjis && is_sjis_lead(c) && i + 1 < s.size()) {
+      out += s[i];
+      out += s[++i];
+    } else if (c == 0xFF || c == '\\') {
+      out += '/';
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// The '|' between a symlink's name and target; skips Shift-JIS pairs, whose
+// second byte may be '|'.
+size_t find_bar(std::string_view s, bool sjis) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<uint8_t>(s[i]);
+    if (sjis && is_sjis_lead(c) && i + 1 < s.size()) {
+      ++i;
+      continue;
+    }
+    if (c == '|') return i;
+  }
+  return std::string_view::npos;
+}
+
+struct ExtState {
+  std::optional<std::string> name, dir;
+  std::optional<size_t> crc_pos;  // where the header CRC sits in the header bytes
+  std::optional<uint16_t> os9_perms;  // OS-9 attribute bits, turned into a Unix mode at the end
+};
+
+bool is_os9(uint8_t os_id) { return os_id == '9' || os_id == 'K'; }
+
+// OS-9 attributes: bits 0-2 owner read/write/execute, 3-5 the same for
+// everyone else, bit 7 a folder. Unix has no separate group class here.
+uint32_t os9_to_unix_mode(uint16_t p) {
+  auto rwx = [](unsigned n) { return (n & 1 ? 4u : 0u) | (n & 2 ? 2u : 0u) | (n & 4 ? 1u : 0u); };
+  uint32_t pub = rwx((p >> 3) & 7);
+  return (p & 0x80 ? 040000u : 0u) | rwx(p & 7) << 6 | pub << 3 | pub;
+}
+
+void apply_ext(Entry& e, ExtState& st, uint8_t type, const uint8_t* d, size_t n, size_t pos) {
+  auto str = [&] { return std::string(reinterpret_cast<const char*>(d), n); };
+  switch (type) {
+    case 0x00:
+      if (n >= 2) st.crc_pos = pos;
+      break;
+    case 0x01: st.name = str(); break;
+    case 0x02: st.dir = str(); break;
+    case 0x3F:
+    case 0x71: e.raw_comment = str(); break;
+    case 0x40:
+      if (n >= 1) e.dos_attr = d[0];
+      break;
+    case 0x41:
+      if (n >= 24) {
+        e.win_ctime = le64(d);
+        e.win_mtime = le64(d + 8);
+        e.win_atime = le64(d + 16);
+        // Better than a DOS stamp: UTC and finer.
+        if (e.mtime_is_local && *e.win_mtime > static_cast<uint64_t>(kFiletimeEpoch)) {
+          e.mtime = (static_cast<int64_t>(*e.win_mtime) - kFiletimeEpoch) / 10000000;
+          e.mtime_is_local = false;
+        }
+      }
+      break;
+    case 0x42:
+      if (n >= 16) {
+        e.packed_size = le64(d);
+        e.original_size = le64(d + 8);
+      }
+      break;
+    case 0x50:
+      if (n >= 2) {
+        if (is_os9(e.os_id)) {
+          st.os9_perms = le16(d);
+        } else {
+          e.unix_mode = le16(d);
+        }
+      }
+      break;
+    case 0x51:
+      if (n >= 4) {
+        e.unix_gid = le16(d);
+        e.unix_uid = le16(d + 2);
+      }
+      break;
+    case 0x52: e.unix_group = str(); break;
+    case 0x53: e.unix_user = str(); break;
+    case 0x54:
+      if (n >= 4) {
+        e.mtime = le32(d);
+        e.mtime_is_local = false;
+      }
+      break;
+    case 0xCC:  // OS-9's own block; its attributes sit at byte 7
+      if (e.os_id == '9' && n >= 9) st.os9_perms = le16(d + 7);
+      break;
+    default: break;  // OS/2 EAs, Mac info, ...: not ours to use
+  }
+}
+
+// Walks the chain of extended headers that starts at h[pos]; `width` is the
+// size fields' width (2, or 4 at level 3). Headers not yet in h are read from
+// the file: level 1 keeps them after the base, and some level-2 writers
+// (OS-9/68K) give a header size that stops short of its last one. Returns the
+// end of the chain.
+size_t walk_ext(const HeaderError& err, File& f, uint64_t offset, Entry& e, ExtState& st,
+                std::vector<uint8_t>& h, size_t pos, uint64_t first, int width) {
+  uint64_t size = first;
+  size_t total = 0;
+  while (size != 0) {
+    err.need(size >= 1u + width, "extended header too short");
+    total += size;
+    err.need(total <= kMaxExtTotal, "extended headers too long");
+    if (pos + size > h.size()) {
+      size_t have = h.size();
+      err.need(read_whole(f, offset, h, have, pos + size), "truncated extended header");
+    }
+    const uint8_t* p = h.data() + pos;
+    size_t data_len = size - 1 - width;
+    apply_ext(e, st, p[0], p + 1, data_len, pos + 1);
+    pos += size;
+    size = width == 2 ? le16(p + size - 2) : le32(p + size - 4);
+  }
+  return pos;
+}
+
+void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<uint8_t> h) {
+  if (!st.crc_pos) return;
+  size_t at = *st.crc_pos;
+  uint16_t stored = le16(&h[at]);
+  h[at] = h[at + 1] = 0;
+  err.need(crc16(0, h.data(), h.size()) == stored, "header CRC mismatch");
+}
+
+void finish_names(Entry& e, const ExtState& st, const std::string& base_name) {
+  auto sjis = [&](std::string_view part) { return e.os_id != 'U' || !is_valid_utf8(part); };
+  std::string name = st.name ? *st.name : base_name;
+  std::string path;
+  if (st.dir && !st.dir->empty()) {
+    path = normalise_separators(*st.dir, sjis(*st.dir));
+    if (path.back() != '/' && !name.empty()) path += '/';
+  }
+  path += normalise_separators(name, sjis(name));
+  // A symlink is "name|target"; a target with folders puts part of it in
+  // the folder field, so split the whole path.
+  bool lhd = e.method == Method::kLhd;
+  bool link_mode = e.unix_mode && (*e.unix_mode & 0170000) == 0120000;
+  if (lhd || link_mode) {
+    size_t bar = find_bar(path, sjis(path));
+    if (bar != std::string::npos) {
+      e.raw_symlink_target = path.substr(bar + 1);
+      path.resize(bar);
+    }
+  }
+  bool trailing = !path.empty() && path.back() == '/';
+  e.is_dir = (lhd && e.raw_symlink_target.empty()) || trailing;
+  // Some writers store an empty folder as -lh0- with a trailing '/'; it has
+  // nothing to decode whatever its method says.
+  if (e.is_dir) e.method = Method::kLhd;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  e.raw_path = std::move(path);
+
+  Charset cs = guess_charset({e.raw_path}, e.os_id);
+  e.path = to_utf8(e.raw_path, cs);
+  e.symlink_target = to_utf8(e.raw_symlink_target, cs);
+  e.comment = to_utf8(e.raw_comment, cs);
+}
+
+}  // namespace
+
+std::optional<Entry> parse_header(File& f, uint64_t offset) {
+  HeaderError err(offset);
+  const uint64_t file_size = f.size();
+  if (offset >= file_size) return std::nullopt;
+  std::vector<uint8_t> h(32);
+  size_t got = read_at(f, offset, h.data(), h.size());
+  auto has_method = [&] { return got >= 7 && h[2] == '-' && h[6] == '-'; };
+  // A 0 byte ends the archive; a level-2 header whose size is a multiple of
+  // 256 also starts with 0, so look at the level before calling it the end.
+  if (h[0] == 0 && !(got >= 21 && h[20] == 2 && has_method())) return std::nullopt;
+  err.need(got >= 22, "truncated");
+  err.need(has_method(), "no method id");
+
+  Entry e;
+  std::memcpy(e.method_id, &h[2], 5);
+  e.method_id[5] = 0;
+  e.method = parse_method(std::string_view(e.method_id, 5));
+  e.level = h[20];
+  e.packed_size = le32(&h[7]);
+  e.original_size = le32(&h[11]);
+  e.header_offset = offset;
+
+  ExtState st;
+  std::string base_name;
+  size_t header_size = 0;
+
+  if (e.level == 0 || e.level == 1) {
+    size_t base = size_t(h[0]) + 2;
+    size_t n = h[21];
+    err.need(base >= 24 + n + (e.level == 1 ? 3 : 0), "name longer than the header");
+    err.need(read_whole(f, offset, h, got, base), "truncated");
+    uint8_t sum = 0;
+    for (size_t i = 2; i < base; ++i) sum = static_cast<uint8_t>(sum + h[i]);
+    err.need(sum == h[1], "header checksum mismatch");
+    base_name.assign(reinterpret_cast<const char*>(&h[22]), n);
+    // The Amiga programs put the file's comment after a NUL in the name.
+    if (size_t nul = base_name.find('\0'); nul != std::string::npos) {
+      e.raw_comment = base_name.substr(nul + 1);
+      base_name.resize(nul);
+    }
+    e.crc = le16(&h[22 + n]);
+    e.dos_attr = h[19];
+    e.mtime = dos_time_to_seconds(le32(&h[15]));
+    e.mtime_is_local = e.mtime != 0;
+    if (e.level == 0) {
+      size_t x = 24 + n, rest = base - x;
+      if (rest >= 3 && h[x] == '9') {  // OS-9: '9', attributes
+        e.os_id = '9';
+        st.os9_perms = le16(&h[x + 1]);
+      } else if (rest >= 16 && h[x] == 'K') {  // OS-9/68K: 'K', version, mtime, ?, attributes, uid, gid
+        e.os_id = 'K';
+        e.mtime = le32(&h[x + 2]);
+        e.mtime_is_local = false;
+        st.os9_perms = le16(&h[x + 10]);
+        e.unix_uid = le16(&h[x + 12]);
+        e.unix_gid = le16(&h[x + 14]);
+      } else if (rest >= 1 && h[x] == 'U') {  // Unix extension of level 0
+        e.os_id = 'U';
+        if (rest >= 6) {
+          e.mtime = le32(&h[x + 2]);
+          e.mtime_is_local = false;
+        }
+        if (rest >= 8) e.unix_mode = le16(&h[x + 6]);
+        if (rest >= 12) {
+          e.unix_uid = le16(&h[x + 8]);
+          e.unix_gid = le16(&h[x + 10]);
+        }
+      }
+      header_size = base;
+    } else {
+      e.os_id = h[24 + n];
+      // LHARK marks its own -lh7- variant only by this OS id.
+      if (e.os_id == ' ' && e.method == Method::kLh7) e.method = Method::kLk7;
+      size_t end = walk_ext(err, f, offset, e, st, h, base, le16(&h[base - 2]), 2);
+      // The extended headers lie in the data area and count in its size.
+      size_t ext_total = end - base;
+      err.need(ext_total <= e.packed_size, "extended headers larger than the entry");
+      e.packed_size -= ext_total;
+      header_size = h.size();
+    }
+  } else if (e.level == 2) {
+    size_t total = le16(&h[0]);
+    err.need(total >= 26, "header too short");
+    err.need(read_whole(f, offset, h, got, total), "truncated");
+    e.mtime = le32(&h[15]);
+    e.crc = le16(&h[21]);
+    e.os_id = h[23];
+    header_size = std::max(total, walk_ext(err, f, offset, e, st, h, 26, le16(&h[24]), 2));
+  } else if (e.level == 3) {
+    err.need(le16(&h[0]) == 4, "bad word size");
+    err.need(got >= 32, "truncated");
+    uint64_t total = le32(&h[24]);
+    err.need(total >= 32 && total <= 32 + kMaxExtTotal, "bad header size");
+    err.need(read_whole(f, offset, h, got, static_cast<size_t>(total)), "truncated");
+    e.mtime = le32(&h[15]);
+    e.crc = le16(&h[21]);
+    e.os_id = h[23];
+    header_size = std::max<size_t>(total, walk_ext(err, f, offset, e, st, h, 32, le32(&h[28]), 4));
+  } else {
+    err.need(false, "unknown header level");
+  }
+  verify_header_crc(err, st, h);
+  if (st.os9_perms) e.unix_mode = os9_to_unix_mode(*st.os9_perms);
+
+  e.header_size = static_cast<uint32_t>(header_size);
+  e.data_offset = offset + header_size;
+  finish_names(e, st, base_name);
+  return e;
+}
+
+}  // namespace lha

@@ -1,0 +1,90 @@
+// Building the two-level decode tables from code lengths (canonical codes:
+// shorter codes first, equal lengths in symbol order).
+#include "lha/huffman_decode.h"
+
+namespace lha::huffman {
+
+namespace {
+constexpr uint32_t hole_entry(unsigned bits) { return (kHole << 16) | bits; }
+}  // namespace
+
+void fill_constant(uint32_t* table, unsigned table_bits, unsigned sym) {
+  const uint32_t e = sym << 16;  // consumes 0 bits
+  for (size_t i = 0, n = size_t{1} << table_bits; i < n; ++i) table[i] = e;
+}
+
+void build(uint32_t* table, unsigned table_bits, size_t cap, const uint8_t* lens, unsigned n) {
+  if (n > kMaxSymbols) throw Error(kErrInternal, "huffman: too many symbols");
+  unsigned count[kMaxLen + 2] = {};
+  for (unsigned i = 0; i < n; ++i) {
+    LHA_DATA_CHECK(lens[i] <= kMaxLen, "code length too long");
+    ++count[lens[i]];
+  }
+  count[0] = 0;
+
+  // Kraft: the codes must fit in the code space; what is left is unused.
+  int32_t left = 1;
+  for (unsigned len = 1; len <= kMaxLen; ++len) {
+    left = (left << 1) - static_cast<int32_t>(count[len]);
+    LHA_DATA_CHECK(left >= 0, "over-subscribed code lengths");
+  }
+
+  // Symbols in canonical order, and each one's code left-aligned to 16 bits.
+  unsigned offset[kMaxLen + 2];
+  offset[1] = 0;
+  for (unsigned len = 1; len <= kMaxLen; ++len) offset[len + 1] = offset[len] + count[len];
+  const unsigned used = offset[kMaxLen + 1];
+  uint16_t sorted[kMaxSymbols];
+  uint16_t code16[kMaxSymbols];
+  {
+    unsigned at[kMaxLen + 2];
+    for (unsigned len = 1; len <= kMaxLen + 1; ++len) at[len] = offset[len];
+    for (unsigned s = 0; s < n; ++s)
+      if (lens[s]) sorted[at[lens[s]]++] = static_cast<uint16_t>(s);
+    uint32_t code = 0;
+    unsigned i = 0;
+    for (unsigned len = 1; len <= kMaxLen; ++len) {
+      for (unsigned k = 0; k < count[len]; ++k, ++i, ++code)
+        code16[i] = static_cast<uint16_t>(code << (kMaxLen - len));
+      code <<= 1;
+    }
+  }
+
+  const size_t first = size_t{1} << table_bits;
+  if (left > 0 || used == 0)
+    for (size_t i = 0; i < first; ++i) table[i] = hole_entry(1);
+
+  size_t next_free = first;
+  unsigned i = 0;
+  // Codes that fit the first level fill a run of entries each.
+  for (; i < used && unsigned{lens[sorted[i]]} <= table_bits; ++i) {
+    const unsigned len = lens[sorted[i]];
+    const size_t start = code16[i] >> (kMaxLen - table_bits);
+    const size_t span = size_t{1} << (table_bits - len);
+    const uint32_t e = (uint32_t{sorted[i]} << 16) | len;
+    for (size_t k = 0; k < span; ++k) table[start + k] = e;
+  }
+  // Longer codes: grouped by their first table_bits bits (canonical order
+  // keeps each group together, shortest first), one subtable per group sized
+  // for its longest code.
+  while (i < used) {
+    const unsigned prefix = code16[i] >> (kMaxLen - table_bits);
+    unsigned j = i;
+    while (j + 1 < used && unsigned{code16[j + 1]} >> (kMaxLen - table_bits) == prefix) ++j;
+    const unsigned sub_bits = lens[sorted[j]] - table_bits;
+    const size_t size = size_t{1} << sub_bits;
+    LHA_DATA_CHECK(next_free + size <= cap, "code too sparse");
+    for (size_t k = 0; k < size; ++k) table[next_free + k] = hole_entry(1);
+    table[prefix] = (static_cast<uint32_t>(next_free) << 16) | kSub | (sub_bits << 8);
+    for (; i <= j; ++i) {
+      const unsigned len = lens[sorted[i]] - table_bits;
+      const size_t start = (code16[i] >> (kMaxLen - table_bits - sub_bits)) & (size - 1);
+      const size_t span = size_t{1} << (sub_bits - len);
+      const uint32_t e = (uint32_t{sorted[i]} << 16) | len;
+      for (size_t k = 0; k < span; ++k) table[next_free + start + k] = e;
+    }
+    next_free += size;
+  }
+}
+
+}  // namespace lha::huffman

@@ -1,0 +1,112 @@
+// Stored path -> safe relative path. One pass over the components; each rule
+// is applied to a component on its own, so nothing a later rule produces can
+// re-open what an earlier one closed (e.g. "..." made safe never becomes "..").
+#include "lha/safepath.h"
+
+#include <vector>
+
+namespace lha {
+
+namespace {
+
+bool is_sep(char c) { return c == '/' || c == '\\'; }
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// C0 and DEL as bytes; C1 (U+0080..U+009F) as their UTF-8 form C2 80..C2 9F.
+void replace_controls(std::string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c == 0x7F) {
+      out += '_';
+    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      out += '_';
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  s.swap(out);
+}
+
+void apply_windows_rules(std::string& part) {
+  for (char& c : part)
+    if (c == '<' || c == '>' || c == ':' || c == '"' || c == '|' || c == '?' || c == '*') c = '_';
+  for (size_t i = part.size(); i > 0 && (part[i - 1] == '.' || part[i - 1] == ' '); --i)
+    part[i - 1] = '_';
+  if (is_windows_device_name(part)) part.insert(part.begin(), '_');
+}
+
+}  // namespace
+
+bool is_windows_device_name(std::string_view component) {
+  std::string_view stem = component.substr(0, component.find('.'));
+  while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+  std::string s;
+  for (char c : stem) s += lower(c);
+  if (s == "con" || s == "prn" || s == "aux" || s == "nul" || s == "conin$" || s == "conout$")
+    return true;
+  return s.size() == 4 && (s.compare(0, 3, "com") == 0 || s.compare(0, 3, "lpt") == 0) &&
+         s[3] >= '1' && s[3] <= '9';
+}
+
+std::optional<std::string> safe_relative_path(std::string_view stored, bool windows_rules,
+                                              std::string* why) {
+  std::string_view p = stored;
+  while (!p.empty() && is_sep(p[0])) p.remove_prefix(1);
+  if (p.size() >= 2 && p[1] == ':' &&
+      ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')))
+    p.remove_prefix(2);
+
+  std::string out;
+  size_t i = 0;
+  while (i <= p.size()) {
+    size_t j = i;
+    while (j < p.size() && !is_sep(p[j])) ++j;
+    std::string part(p.substr(i, j - i));
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (why) *why = "the path climbs out of the folder with \"..\"";
+      return std::nullopt;
+    }
+    replace_controls(part);
+    if (windows_rules) apply_windows_rules(part);
+    if (!out.empty()) out += '/';
+    out += part;
+  }
+  return out;
+}
+
+bool symlink_target_safe(std::string_view link_rel, std::string_view target) {
+  if (target.empty() || is_sep(target[0])) return false;
+  if (target.size() >= 2 && target[1] == ':') return false;
+  // Depth of the link's folder below the base.
+  long depth = 0;
+  for (char c : link_rel)
+    if (c == '/') ++depth;
+  bool climbing = true;
+  size_t i = 0;
+  while (i <= target.size()) {
+    size_t j = target.find('/', i);
+    if (j == std::string_view::npos) j = target.size();
+    std::string_view part = target.substr(i, j - i);
+    i = j + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      // "a/../.." would have to resolve through "a", which may itself be a
+      // link; only a leading climb from the link's real folder is allowed.
+      if (!climbing) return false;
+      if (--depth < 0) return false;
+    } else {
+      climbing = false;
+      ++depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace lha

@@ -1,0 +1,36 @@
+// Turning a stored path into one that is safe to create under the base
+// folder. Archives come from anywhere: a name may be absolute, climb out with
+// "..", carry terminal escapes, or (on Windows) name a device.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace lha {
+
+#ifdef _WIN32
+inline constexpr bool kWindowsPathRules = true;
+#else
+inline constexpr bool kWindowsPathRules = false;
+#endif
+
+// The relative path ('/' between components) to create, or nullopt when the
+// entry must be refused; *why then says what was wrong. Leading '/', '\' and
+// a drive letter go, "." parts are dropped, a ".." part refuses the entry;
+// control characters become '_'. With windows_rules also: the characters
+// <>:"|?* become '_', trailing dots and spaces become '_', and a device name
+// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with any extension) gets a leading
+// '_'. Both '/' and '\' separate components. The result may be empty (the
+// entry names no file at all).
+std::optional<std::string> safe_relative_path(std::string_view stored, bool windows_rules,
+                                              std::string* why);
+
+// CON, nul.txt, Com1.tar.gz ... (case-insensitive).
+bool is_windows_device_name(std::string_view component);
+
+// A symbolic link's target is acceptable when it is relative, climbs only
+// with a leading run of ".." parts, and stays inside the base folder when
+// taken from the link's own folder (link_rel: the link's safe relative path).
+bool symlink_target_safe(std::string_view link_rel, std::string_view target);
+
+}  // namespace lha

@@ -1,0 +1,28 @@
+// What the write side needs from the OS beyond fs.h: whether two paths name
+// the same file (so an archive is never added to itself), and the details of
+// an input that FileInfo does not carry (Unix owner, Windows FILETIMEs).
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace lha {
+
+// True when both paths exist and are the same file: same device and inode,
+// or same volume and file index on Windows. Links and other spellings of a
+// path compare equal.
+bool same_file(const std::string& a, const std::string& b);
+
+struct InputDetails {
+  std::optional<uint32_t> unix_uid, unix_gid;
+  std::optional<uint64_t> win_ctime, win_mtime, win_atime;  // FILETIME
+};
+
+// The target of a symbolic link; nullopt when path is none (always on
+// Windows, where links are followed instead).
+std::optional<std::string> read_link(const std::string& path);
+
+// Best effort: what can be read is filled in, the rest stays empty.
+InputDetails input_details(const std::string& path);
+
+}  // namespace lha

@@ -1,0 +1,59 @@
+// write_platform.h on Windows: identity by volume serial number and file
+// index, times as FILETIMEs. Paths arrive in UTF-8 and go to the W calls.
+#include <windows.h>
+
+#include "lha/write_platform.h"
+
+namespace lha {
+namespace {
+
+std::wstring wide(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+  return w;
+}
+
+// Folders open only with FILE_FLAG_BACKUP_SEMANTICS; no access is needed to
+// read the identity.
+HANDLE open_for_query(const std::string& path) {
+  return CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+uint64_t as_u64(const FILETIME& t) {
+  return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  HANDLE ha = open_for_query(a);
+  if (ha == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileInformationByHandle(ha, &ia) != 0;
+  CloseHandle(ha);
+  if (!ok) return false;
+  HANDLE hb = open_for_query(b);
+  if (hb == INVALID_HANDLE_VALUE) return false;
+  ok = GetFileInformationByHandle(hb, &ib) != 0;
+  CloseHandle(hb);
+  return ok && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+std::optional<std::string> read_link(const std::string&) { return std::nullopt; }
+
+InputDetails input_details(const std::string& path) {
+  InputDetails d;
+  WIN32_FILE_ATTRIBUTE_DATA a;
+  if (GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &a)) {
+    d.win_ctime = as_u64(a.ftCreationTime);
+    d.win_mtime = as_u64(a.ftLastWriteTime);
+    d.win_atime = as_u64(a.ftLastAccessTime);
+  }
+  return d;
+}
+
+}  // namespace lha

@@ -1,0 +1,50 @@
+// Extracting the selected entries, or all of them, into a folder the user
+// points at by choosing a file name in it. The totals row is never an entry.
+#include "app/texts.h"
+#include "archiver/commands.h"
+#include "archiver/open.h"
+#include "archiver/listing.h"
+#include "archiver/unlha.h"
+#include "ops/ops.h"
+#include "ops/paths.h"
+
+namespace sorvane {
+
+namespace {
+
+std::string AskTarget(FormState& f, const std::string& proposed) {
+  return ShowSaveDialog(f, proposed, texts::kExtractFilter, FolderOf(f.ArchivePath) + "\\",
+                        texts::kExtractTitle);
+}
+
+}  // namespace
+
+void ExtractSelected(FormState& f) {
+  IWindow& w = f.platform.window;
+  int entries = EntryRows(f);
+  int first = 0;
+  while (first < entries && !w.ListSelected(first)) ++first;
+  if (first >= entries) return;
+
+  if (AskTarget(f, RowEntryName(w.ListText(first))).empty()) return;
+  ResetOutput(f);
+  f.platform.pointer.SetBusy(true);
+  for (int i = 0; i < entries; ++i) {
+    if (!w.ListSelected(i)) continue;
+    RunOrReport(f, ExtractCommand(f.ArchivePath, FolderOf(f.CMDialog1.FileName),
+                                  RowEntryName(w.ListText(i))));
+  }
+  f.platform.pointer.SetBusy(false);
+}
+
+void ExtractAll(FormState& f) {
+  IWindow& w = f.platform.window;
+  std::string proposed = w.ListCount() > 0 ? RowEntryName(w.ListText(0)) : std::string();
+  if (AskTarget(f, proposed).empty()) return;
+  ResetOutput(f);
+  f.platform.pointer.SetBusy(true);
+  RunOrReport(f, ExtractAllCommand(f.ArchivePath, FolderOf(f.CMDialog1.FileName)));
+  f.platform.pointer.SetBusy(false);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,92 @@
+// Shell and file-system calls, all through the wide API with CP932 at the
+// edge.
+#include "platform/win32/shell.h"
+
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/win32/cp932.h"
+#include "platform/win32/win.h"
+
+namespace sorvane::win32 {
+
+int Shell::FindExecutable(const std::string& file, const std::string& dir, std::string& buffer) {
+  wchar_t found[MAX_PATH + 1] = {};
+  HINSTANCE rc = FindExecutableW(Wide(file).c_str(), Wide(dir).c_str(), found);
+  // The caller's buffer is the room: the answer and its NUL when they fit,
+  // else as much of the answer as fits, with no NUL (as a fixed-size buffer
+  // would be filled).
+  std::string answer = Sjis(found);
+  if (answer.size() < buffer.size()) {
+    std::copy(answer.begin(), answer.end(), buffer.begin());
+    buffer[answer.size()] = '\0';
+  } else {
+    std::copy_n(answer.begin(), buffer.size(), buffer.begin());
+  }
+  return int(reinterpret_cast<INT_PTR>(rc));
+}
+
+void Shell::StartProgram(const std::string& command_line) {
+  std::wstring cmd = Wide(command_line);
+  std::vector<wchar_t> writable(cmd.begin(), cmd.end());
+  writable.push_back(L'\0');
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESHOWWINDOW;
+  si.wShowWindow = SW_SHOWNORMAL;
+  PROCESS_INFORMATION pi{};
+  if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+  }
+}
+
+std::string System::CurrentDirectory() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring w(n, L'\0');
+  n = GetCurrentDirectoryW(n, w.data());
+  w.resize(n);
+  return Sjis(w);
+}
+
+std::string System::FirstFile(const std::string& pattern) {
+  // Ordinary files only: folders, hidden and system files are passed over.
+  constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(Wide(pattern).c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  std::string name;
+  do {
+    if (!(fd.dwFileAttributes & kNotOrdinary)) {
+      name = Sjis(fd.cFileName);
+      break;
+    }
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  return name;
+}
+
+std::string System::GetEnv(const std::string& name) {
+  std::wstring w = Wide(name);
+  DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(w.c_str(), value.data(), n);
+  value.resize(n);
+  return Sjis(value);
+}
+
+bool System::CreateTextFile(const std::string& path, const std::string& text) {
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  BOOL ok = WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
+  CloseHandle(h);
+  return ok && written == text.size();
+}
+
+bool System::DeleteFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+}  // namespace sorvane::win32

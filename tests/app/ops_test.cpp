@@ -1,0 +1,268 @@
+// The archive commands as sequences of dialog, pointer, UnLha, "err" and
+// viewer events: extract, extract all, delete, show text, add, the
+// self-extracting executable.
+#include <gtest/gtest.h>
+
+#include "app/texts.h"
+#include "fakes/fake_platform.h"
+
+namespace sorvane {
+namespace {
+
+using Strings = std::vector<std::string>;
+const std::string kArc = "C:\\A\\ARC.LZH";
+
+class Ops : public fakes::FormTest {
+ protected:
+  Strings Events() { return fx.log.Only({"dialog", "busy", "UnLha", "msg", "start", "normal"}); }
+  const CommonDialog& Shown() { return fx.dialog.shown.at(0).settings; }
+};
+
+TEST_F(Ops, ExtractSelectedRunsOneCommandPerRow) {
+  ShowRows({"README.TXT", "OTHER.TXT", "MAIN.C"}, kArc);
+  fx.window.Select({0, 2, 3});  // the totals row (3) is no entry
+  fx.dialog.answers.push_back(fakes::Ok("D:\\OUT\\X"));
+  form.FREE_Click();
+  EXPECT_EQ(Events(), (Strings{"dialog save", "busy",
+                               "UnLha x -c \"C:\\A\\ARC.LZH\" \"D:\\OUT\\\" \"README.TXT\"",
+                               "UnLha x -c \"C:\\A\\ARC.LZH\" \"D:\\OUT\\\" \"MAIN.C\"", "normal"}));
+  EXPECT_EQ(Shown().FileName, "README.TXT");
+  EXPECT_EQ(Shown().InitDir, "C:\\A\\");
+  EXPECT_EQ(Shown().Filter, texts::kExtractFilter);
+  EXPECT_EQ(Shown().DialogTitle, texts::kExtractTitle);
+  EXPECT_EQ(Shown().Flags, 4);
+  EXPECT_EQ(Shown().FilterIndex, 1);
+  EXPECT_TRUE(Shown().CancelError);
+  EXPECT_EQ(form.OutputSize, 20000u);
+  EXPECT_EQ(form.CMDialog1.FileName, "D:\\OUT\\X");  // kept for the delete command
+}
+
+TEST_F(Ops, ExtractCases) {
+  struct Case {
+    const char* what;
+    std::vector<int> selected;
+    std::vector<fakes::Answer> answers;
+    std::vector<int> codes;  // UnLha results in order
+    Strings events;
+  };
+  const std::string x = "UnLha x -c \"C:\\A\\ARC.LZH\" ";
+  const std::vector<Case> cases = {
+      {"second row proposed", {1}, {fakes::Ok("C:\\X")}, {},
+       {"dialog save", "busy", x + "\"C:\\\" \"B.TXT\"", "normal"}},
+      {"only the totals row", {3}, {}, {}, {}},
+      {"nothing selected", {}, {}, {}, {}},
+      {"cancelled", {0}, {fakes::Cancel()}, {}, {"dialog save"}},
+      {"two of three fail", {0, 1, 2}, {fakes::Ok("D:\\O\\X")}, {1, 0x8014, 0},
+       {"dialog save", "busy", x + "\"D:\\O\\\" \"A.TXT\"", "msg err",
+        x + "\"D:\\O\\\" \"B.TXT\"", "msg err", x + "\"D:\\O\\\" \"LONGFI~1.TXT\"", "normal"}},
+      {"unread text cut is no failure", {0}, {fakes::Ok("D:\\O\\X")}, {kOutputCut},
+       {"dialog save", "busy", x + "\"D:\\O\\\" \"A.TXT\"", "normal"}},
+  };
+  for (const Case& c : cases) {
+    fakes::Fakes f;
+    Form1 model(f.platform());
+    model.ArchivePath = kArc;
+    for (const char* row : {"A.TXT        1", "B.TXT        2", "LONGFI~1.TXT 3", " 3 files    "}) {
+      f.window.ListAdd(row);
+    }
+    model.EntryNames = {"A.TXT", "DOCS/B.TXT", "LONGFILENAME.TXT"};
+    for (int i : c.selected) f.window.rows[i].selected = true;
+    for (const fakes::Answer& a : c.answers) f.dialog.answers.push_back(a);
+    for (int code : c.codes) f.archiver.replies.push_back(fakes::Code(code));
+    model.FREE_P_Click();
+    EXPECT_EQ(f.log.Only({"dialog", "busy", "UnLha", "msg", "normal"}), c.events) << c.what;
+  }
+}
+
+TEST_F(Ops, ExtractAllProposesRowZero) {
+  ShowRows({"README.TXT", "MAIN.C"}, kArc);
+  fx.window.Select({1});
+  fx.dialog.answers.push_back(fakes::Ok("C:\\X"));
+  form.ALLF_Click();
+  EXPECT_EQ(Shown().FileName, "README.TXT");
+  EXPECT_EQ(Events(), (Strings{"dialog save", "busy",
+                               "UnLha x -c \"C:\\A\\ARC.LZH\" \"C:\\\" \"*.*\"", "normal"}));
+}
+
+TEST_F(Ops, ExtractAllOfAnEmptyArchiveProposesTheTotalsText) {
+  ShowRows({}, kArc);
+  fx.archiver.replies.push_back(fakes::Code(1));
+  fx.dialog.answers.push_back(fakes::Ok("D:\\OUT\\X"));
+  form.ALLF_Click();
+  EXPECT_EQ(Shown().FileName, "3 files");
+  EXPECT_EQ(Events().back(), "normal");
+  EXPECT_EQ(fx.msgbox.shown, Strings{"err"});
+}
+
+TEST_F(Ops, DeleteTakesItsFolderFromTheLastDialog) {
+  struct Case { std::string dialog_name, folder; };
+  for (const Case& c : std::vector<Case>{
+           {"C:\\A\\ARC.LZH", "\"C:\\A\\\""},  // opened through the open dialog
+           {"D:\\OUT\\X", "\"D:\\OUT\\\""},     // after an extraction
+           {"README.TXT", "\"README.TXT\\\""},  // after a cancelled extraction
+           {"", "\"\\\""},                      // no dialog yet
+       }) {
+    fakes::Fakes f;
+    Form1 model(f.platform());
+    model.ArchivePath = kArc;
+    model.CMDialog1.FileName = c.dialog_name;
+    f.window.ListAdd("OLD.TXT      ");
+    f.window.ListAdd(" 1 files    ");
+    model.EntryNames = {"OLD.TXT"};
+    f.window.rows[0].selected = true;
+    model.DEL_Click();
+    EXPECT_EQ(f.archiver.Commands(),
+              Strings{"d \"C:\\A\\ARC.LZH\" " + c.folder + " \"OLD.TXT\""});
+  }
+}
+
+TEST_F(Ops, DeleteRemovesTheSelectedRowsAndTheirNames) {
+  ShowRows({"R0", "R1", "R2", "R3", "R4"}, kArc);
+  form.CMDialog1.FileName = "C:\\A\\ARC.LZH";
+  fx.window.Select({0, 2, 3, 5});
+  fx.archiver.replies = {fakes::Code(0), fakes::Code(1), fakes::Code(0)};
+  Strings before = fx.window.Texts();
+  form.DEL_P_Click();
+  const std::string d = "UnLha d \"C:\\A\\ARC.LZH\" \"C:\\A\\\" ";
+  EXPECT_EQ(Events(), (Strings{"busy", d + "\"R0\"", d + "\"R2\"", "msg err", d + "\"R3\"", "normal"}));
+  // A failed deletion's row leaves too; the totals row stays, still selected.
+  EXPECT_EQ(fx.window.Texts(), (Strings{before[1], before[4], before[5]}));
+  EXPECT_TRUE(fx.window.rows[2].selected);
+  EXPECT_EQ(form.EntryNames, (Strings{"R1", "R4"}));
+}
+
+TEST_F(Ops, DeleteWithNothingSelectedOnlyTurnsThePointer) {
+  ShowRows({"R0"}, kArc);
+  form.DEL_Click();
+  EXPECT_EQ(Events(), (Strings{"busy", "normal"}));
+  EXPECT_EQ(fx.window.rows.size(), 2u);
+}
+
+TEST_F(Ops, ShowTextExtractsIntoTmpAndStartsTheViewer) {
+  struct Case { std::string temp, folder, document; };
+  for (const Case& c : std::vector<Case>{
+           {"C:\\TEMP\\readme.txt", "\"C:\\TEMP\\\"", "\"C:\\TEMP\\README.TXT\""},
+           {"C:\\TEMP\\\\readme.txt", "\"C:\\TEMP\\\"", "\"C:\\TEMP\\README.TXT\""},
+           {"\\readme.txt", "\"\\\"", "\"\\README.TXT\""},
+       }) {
+    fakes::Fakes f;
+    Form1 model(f.platform());
+    model.TempTextPath = c.temp;
+    model.ViewerPath = "C:\\WINDOWS\\NOTEPAD.EXE";
+    model.ArchivePath = kArc;
+    model.EntryNames = {"DOCS/README.TXT"};
+    f.window.ListAdd("README.TXT   ");
+    f.window.ListAdd(" 1 files    ");
+    f.window.rows[0].selected = true;
+    model.List1_DblClick();
+    EXPECT_EQ(f.log.Only({"busy", "UnLha", "start", "normal"}),
+              (Strings{"busy", "UnLha e -m2 \"C:\\A\\ARC.LZH\" " + c.folder + " \"README.TXT\"",
+                       "start C:\\WINDOWS\\NOTEPAD.EXE " + c.document, "normal"}))
+        << c.temp;
+  }
+}
+
+TEST_F(Ops, ShowTextUsesEachRowsStoredName) {
+  ShowRows({"A/LONGFILENAME.TXT", "B.TXT", "C.TXT", "D.TXT"}, kArc);
+  form.TempTextPath = "C:\\T\\readme.txt";
+  form.ViewerPath = "V.EXE";
+  form.CMDialog1.FileName = "C:\\A\\ARC.LZH";
+  fx.window.Select({1});
+  form.DEL_Click();  // row 1 (B.TXT) leaves: C.TXT is row 1 now
+  fx.log.events.clear();
+  fx.window.Select({0, 1, 3});  // the totals row is no entry
+  fx.archiver.replies = {fakes::Code(1), fakes::Code(0)};
+  form.READ_P_Click();
+  const std::string e = "UnLha e -m2 \"C:\\A\\ARC.LZH\" \"C:\\T\\\" ";
+  EXPECT_EQ(Events(), (Strings{"busy", e + "\"LONGFILENAME.TXT\"", "msg err",
+                               "start V.EXE \"C:\\T\\LONGFILENAME.TXT\"",  // started after a failure too
+                               e + "\"C.TXT\"", "start V.EXE \"C:\\T\\C.TXT\"", "normal"}));
+}
+
+TEST_F(Ops, ShowTextEdges) {
+  ShowRows({"A.TXT"}, kArc);
+  form.ViewerPath = "";
+  fx.window.Select({0});
+  form.READ_Click();
+  EXPECT_EQ(Events(), (Strings{"busy", "UnLha e -m2 \"C:\\A\\ARC.LZH\" \"\\\" \"A.TXT\"", "normal"}));
+
+  fx.log.events.clear();
+  fx.window.rows[0].selected = false;
+  fx.window.Select({1});  // only the totals row
+  form.READ_Click();
+  EXPECT_EQ(Events(), (Strings{"busy", "normal"}));
+}
+
+TEST_F(Ops, AddFilesToTheChosenArchive) {
+  fx.dialog.answers.push_back(fakes::Ok("C:\\OUT\\NEW.LZH"));
+  fx.archiver.replies = {fakes::Code(0), fakes::Code(0x8017), fakes::Code(0)};
+  fx.system.command_line = "C:\\DATA\\A.TXT D:\\B.TXT D:\\C.TXT";
+  form.Form_Load();
+  ASSERT_EQ(fx.dialog.shown.size(), 1u);
+  EXPECT_TRUE(fx.dialog.shown[0].save);
+  EXPECT_EQ(Shown().Filter, texts::kAddFilter);
+  EXPECT_EQ(Shown().FileName, "*.LZH");
+  EXPECT_EQ(Shown().DefaultExt, "LZH");
+  EXPECT_EQ(Shown().InitDir, "C:\\DATA\\");
+  EXPECT_EQ(Shown().DialogTitle, texts::kAddTitle);
+  EXPECT_EQ(Shown().FilterIndex, 1);
+  EXPECT_EQ(Shown().Flags, 4);
+  EXPECT_TRUE(Shown().CancelError);
+  const std::string a = "UnLha a \"C:\\OUT\\NEW.LZH\" ";
+  EXPECT_EQ(Events(), (Strings{"dialog save", a + "\"C:\\DATA\\A.TXT\"", a + "\"D:\\B.TXT\"",
+                               "msg err", a + "\"D:\\C.TXT\""}));
+  EXPECT_EQ(fx.archiver.calls[0].size, 0u);  // nothing set the room yet
+  EXPECT_TRUE(fx.window.rows.empty());
+  EXPECT_EQ(fx.window.caption, "");
+}
+
+TEST_F(Ops, AddFilesCancelled) {
+  fx.system.command_line = "C:\\DATA\\A.TXT";
+  form.Form_Load();
+  EXPECT_EQ(Events(), Strings{"dialog save"});
+  EXPECT_TRUE(fx.msgbox.shown.empty());
+}
+
+TEST_F(Ops, FileExe) {
+  struct Case {
+    std::string archive, chosen, proposed, init, command;
+    int code;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"C:\\DATA\\ARC.LZH", "C:\\DATA\\ARC.EXE", "C:\\DATA\\ARC.EXE", "C:\\DATA\\",
+            "s \"C:\\DATA\\ARC.LZH\" \"C:\\DATA\\\" -jw2", 0},
+           {"C:\\DATA\\ARC.LZH", "D:\\OUT\\X.EXE", "C:\\DATA\\ARC.EXE", "C:\\DATA\\",
+            "s \"C:\\DATA\\ARC.LZH\" \"D:\\OUT\\\" -jw2", 0},
+           {"C:\\DATA\\ARC.LZH", "C:\\ARC.EXE", "C:\\DATA\\ARC.EXE", "C:\\DATA\\",
+            "s \"C:\\DATA\\ARC.LZH\" \"C:\\\" -jw2", 0},
+           {"C:\\MY.DIR\\ARC.LZH", "C:\\X.EXE", "C:\\MY.EXE", "C:\\MY.DIR\\",
+            "s \"C:\\MY.DIR\\ARC.LZH\" \"C:\\\" -jw2", 0},
+           {"", "C:\\DATA\\X.EXE", "EXE", "\\", "s \"\" \"C:\\DATA\\\" -jw2", 0},
+           {"C:\\A.LZH", "C:\\A.EXE", "C:\\A.EXE", "C:\\", "s \"C:\\A.LZH\" \"C:\\\" -jw2", 1},
+       }) {
+    fakes::Fakes f;
+    Form1 model(f.platform());
+    model.ArchivePath = c.archive;
+    f.dialog.answers.push_back(fakes::Ok(c.chosen));
+    f.archiver.replies.push_back(fakes::Code(c.code));
+    model.MKE_Click();
+    const CommonDialog& d = f.dialog.shown.at(0).settings;
+    EXPECT_EQ(d.FileName, c.proposed);
+    EXPECT_EQ(d.InitDir, c.init);
+    EXPECT_EQ(d.Filter, texts::kExeFilter);
+    EXPECT_EQ(d.DialogTitle, texts::kExeTitle);
+    Strings expected = {"dialog save", "busy", "UnLha " + c.command};
+    if (c.code) expected.push_back("msg err");
+    expected.push_back("normal");
+    EXPECT_EQ(f.log.Only({"dialog", "busy", "UnLha", "msg", "normal"}), expected) << c.archive;
+  }
+}
+
+TEST_F(Ops, FileExeCancelled) {
+  form.ArchivePath = kArc;
+  form.File_Exe();
+  EXPECT_EQ(Events(), Strings{"dialog save"});
+}
+
+}  // namespace
+}  // namespace sorvane

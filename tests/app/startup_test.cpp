@@ -1,0 +1,142 @@
+// Form_Load: the viewer lookup and its probe file, the TMP path, the
+// library's cursor mode, and the command line's branches.
+#include <gtest/gtest.h>
+
+#include "app/startup.h"
+#include "fakes/fake_platform.h"
+#include "fakes/listing_text.h"
+
+namespace sorvane {
+namespace {
+
+using fakes::FormTest;
+using Strings = std::vector<std::string>;
+
+TEST(SplitCommandLine, CutsAtTheDriveColons) {
+  struct Case { std::string text; Strings paths; };
+  Strings many;
+  std::string line;
+  for (int i = 0; i < 25; ++i) {
+    many.push_back("C:\\F" + std::to_string(i) + ".TXT");
+    line += (i ? " " : "") + many.back();
+  }
+  for (const Case& c : std::vector<Case>{
+           {"C:\\A.LZH D:\\B.TXT", {"C:\\A.LZH", "D:\\B.TXT"}},
+           {"C:\\MY DATA\\A.TXT D:\\B C\\D.TXT", {"C:\\MY DATA\\A.TXT", "D:\\B C\\D.TXT"}},
+           {"C:\\\x82\xA0 D:\\\x82\xA2", {"C:\\\x82\xA0", "D:\\\x82\xA2"}},
+           {"ARC.LZH", {}},
+           {"", {}},
+           {":\\A.TXT", {":\\A.TXT"}},  // no drive letter: the path starts at the text
+           {line, many},                // no cap on the count
+       }) {
+    EXPECT_EQ(SplitCommandLine(c.text), c.paths) << c.text;
+  }
+}
+
+TEST(SplitCommandLine, QuotesAndEndBlanksDrop) {
+  EXPECT_EQ(UnquoteCommandLine("\"C:\\MY DATA\\A.LZH\""), "C:\\MY DATA\\A.LZH");
+  EXPECT_EQ(UnquoteCommandLine(" \"C:\\A B\\X.TXT\" \"D:\\Y.TXT\" "), "C:\\A B\\X.TXT D:\\Y.TXT");
+  EXPECT_EQ(UnquoteCommandLine("\"\""), "");
+  EXPECT_EQ(UpperSjis("c:\\a.lzh\x83\x61"), "C:\\A.LZH\x83\x61");  // 83 61 stays whole
+}
+
+class StartUp : public FormTest {};
+
+TEST_F(StartUp, CommandLineBranches) {
+  struct Case {
+    const char* what;
+    std::string line;
+    Strings commands;  // with the save dialog answering C:\X.LZH
+    bool dialog;
+    std::string archive;
+  };
+  const std::vector<Case> cases = {
+      {"archive", "C:\\DATA\\ARC.LZH", {"l \"C:\\DATA\\ARC.LZH\" -x1"}, false, "C:\\DATA\\ARC.LZH"},
+      {"lower case", "C:\\DATA\\ARC.lzh", {"l \"C:\\DATA\\ARC.lzh\" -x1"}, false, "C:\\DATA\\ARC.lzh"},
+      {"folder named .LZH", "C:\\X.LZH\\A.TXT", {"l \"C:\\X.LZH\\A.TXT\" -x1"}, false,
+       "C:\\X.LZH\\A.TXT"},
+      {"quoted with a space", "\"C:\\MY DATA\\A.LZH\"", {"l \"C:\\MY DATA\\A.LZH\" -x1"}, false,
+       "C:\\MY DATA\\A.LZH"},
+      {"a text file", "C:\\DATA\\NOTE.TXT", {"a \"C:\\X.LZH\" \"C:\\DATA\\NOTE.TXT\""}, true, ""},
+      {"two paths", "C:\\A.LZH D:\\B.TXT",
+       {"a \"C:\\X.LZH\" \"C:\\A.LZH\"", "a \"C:\\X.LZH\" \"D:\\B.TXT\""}, true, ""},
+      {"two quoted", "\"C:\\A B\\X.TXT\" \"D:\\Y.TXT\"",
+       {"a \"C:\\X.LZH\" \"C:\\A B\\X.TXT\"", "a \"C:\\X.LZH\" \"D:\\Y.TXT\""}, true, ""},
+      {"relative name", "ARC.LZH", {}, true, ""},
+  };
+  for (const Case& c : cases) {
+    fakes::Fakes f;
+    f.system.command_line = c.line;
+    f.dialog.answers.push_back(fakes::Ok("C:\\X.LZH"));
+    Form1 model(f.platform());
+    model.Form_Load();
+    EXPECT_EQ(f.archiver.Commands(), c.commands) << c.what;
+    EXPECT_EQ(f.dialog.shown.size(), c.dialog ? 1u : 0u) << c.what;
+    EXPECT_EQ(model.ArchivePath, c.archive) << c.what;
+    ASSERT_FALSE(f.clipboard.texts.empty()) << c.what;
+    EXPECT_EQ(f.clipboard.texts.front(), c.line) << c.what;  // what the user gave
+  }
+}
+
+TEST_F(StartUp, NoCommandLineTouchesNothing) {
+  form.Form_Load();
+  EXPECT_TRUE(fx.archiver.calls.empty());
+  EXPECT_TRUE(fx.dialog.shown.empty());
+  EXPECT_TRUE(fx.clipboard.texts.empty());
+  EXPECT_TRUE(fx.window.rows.empty());
+  EXPECT_EQ(fx.archiver.cursor_modes, std::vector<int>{1});
+  EXPECT_EQ(form.ViewerPath, "C:\\WINDOWS\\NOTEPAD.EXE");
+  EXPECT_EQ(form.TempTextPath, "C:\\TEMP\\readme.txt");
+}
+
+TEST_F(StartUp, ArchiveOnTheCommandLineIsListed) {
+  fx.system.command_line = "C:\\DATA\\ARC.LZH";
+  fx.archiver.replies.push_back(fakes::Text(fakes::ListingText({{"A.TXT"}, {"B.TXT"}})));
+  form.Form_Load();
+  EXPECT_EQ(fx.window.rows.size(), 3u);
+  EXPECT_EQ(fx.window.caption, "Sorvane Ver.97.12  C:\\DATA\\ARC.LZH");
+  EXPECT_EQ(form.EntryNames, (Strings{"A.TXT", "B.TXT"}));
+}
+
+TEST_F(StartUp, ProbeFileOnlyWhenTheFolderHasNoTxt) {
+  struct Case { std::string cur, first; Strings events; std::string dir; };
+  for (const Case& c : std::vector<Case>{
+           {"C:\\WORK", "",
+            {"create C:\\WORK\\test.txt", "find test.txt", "delete C:\\WORK\\test.txt"}, "C:\\WORK"},
+           {"C:\\", "", {"create C:\\test.txt", "find test.txt", "delete C:\\test.txt"}, "C:"},
+           {"C:\\WORK", "README.TXT", {"find README.TXT"}, "C:\\WORK"},
+       }) {
+    fakes::Fakes f;
+    f.system.current = c.cur;
+    f.system.first_txt = c.first;
+    Form1 model(f.platform());
+    model.Form_Load();
+    EXPECT_EQ(f.log.Only({"create", "find", "delete"}), c.events) << c.cur << c.first;
+    ASSERT_EQ(f.shell.lookups.size(), 1u);
+    EXPECT_EQ(f.shell.lookups[0].dir, c.dir);
+    EXPECT_EQ(f.system.patterns, Strings{"*.txt"});
+  }
+}
+
+TEST_F(StartUp, ViewerAndTempPathEdges) {
+  struct Case { std::string tmp, association; bool can_create; std::string viewer, temp; };
+  for (const Case& c : std::vector<Case>{
+           {"C:\\TEMP\\", "C:\\V.EXE", true, "C:\\V.EXE", "C:\\TEMP\\\\readme.txt"},
+           {"", "C:\\V.EXE", true, "C:\\V.EXE", "\\readme.txt"},
+           {"C:\\TEMP", std::string(300, 'x'), true, "", "C:\\TEMP\\readme.txt"},  // no NUL
+           {"C:\\TEMP", "C:\\V.EXE", false, "", "C:\\TEMP\\readme.txt"},  // read-only folder
+       }) {
+    fakes::Fakes f;
+    if (c.tmp.empty()) f.system.env.clear(); else f.system.env["TMP"] = c.tmp;
+    f.shell.association = c.association;
+    f.system.can_create = c.can_create;
+    Form1 model(f.platform());
+    model.Form_Load();
+    EXPECT_EQ(model.ViewerPath, c.viewer);
+    EXPECT_EQ(model.TempTextPath, c.temp);
+    EXPECT_EQ(f.log.Only({"delete"}).size(), c.can_create ? 1u : 0u);
+  }
+}
+
+}  // namespace
+}  // namespace sorvane

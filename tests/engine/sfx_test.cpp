@@ -1,0 +1,156 @@
+// "s" and the self-extracting files it makes: the archive laid in where
+// every reader finds it, the program still runs and extracts everything, and
+// "a" / "d" on the .exe keep both the program and the archive whole.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "lha/result.h"
+#include "lha/sfx/stub_images.h"
+#include "lha/sfx_frame.h"
+#include "mem_file.h"
+#include "write_fixture.h"
+
+namespace {
+
+using lha_test::TempDir;
+using lha_test::u8;
+using write_test::q;
+namespace sfs = std::filesystem;
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+std::vector<uint8_t> program(lha::StubKind kind) {
+  lha::StubImage s = lha::sfx_stub(kind);
+  return {s.data, s.data + s.size};
+}
+
+// The programs this build carries, and one we know nothing about.
+std::vector<std::pair<std::string, std::vector<uint8_t>>> programs() {
+  std::vector<std::pair<std::string, std::vector<uint8_t>>> out;
+  out.emplace_back("console", program(lha::StubKind::kConsole));
+  if (kWindows) out.emplace_back("windows", program(lha::StubKind::kWindowsGui));
+  std::string script = "#!/bin/sh\necho not a format we lay out\n";
+  out.emplace_back("script", std::vector<uint8_t>(script.begin(), script.end()));
+  return out;
+}
+
+TEST(SfxFrame, ProgramComesBackWholeAroundAnyArchive) {
+  std::string archive = lha_test::build_lzh({{.name = "a.txt", .data = "aaa"}, {.name = "b", .data = ""}});
+  for (auto& [name, prog] : programs()) {
+    SCOPED_TRACE(name);
+    ASSERT_FALSE(prog.empty());
+    lha::SfxFrame frame({prog, true});
+    EXPECT_EQ(frame.inside(), name != "script");
+    if (frame.inside()) {
+      EXPECT_LT(frame.archive_offset(), 64u * 1024);  // where lhasa and bsdtar look
+    }
+    testing_lha::MemFile f;
+    frame.write_head(f);
+    f.write(reinterpret_cast<const uint8_t*>(archive.data()), archive.size());
+    frame.write_tail(f);
+    lha::Archive a = lha::read_archive(f);
+    EXPECT_EQ(a.start, frame.archive_offset());
+    ASSERT_EQ(a.entries.size(), 2u);
+    EXPECT_EQ(a.entries[0].path, "a.txt");
+    auto back = lha::program_of(f, a);
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(back->bytes == prog);
+    EXPECT_EQ(back->archive_inside, frame.inside());
+  }
+}
+
+// Runs a self-extracting file quietly into `out`; its exit status.
+int run_sfx(const sfs::path& exe, const sfs::path& out) {
+  std::string cmd = q(exe) + " -q -d " + q(out);
+  if (kWindows) cmd = "\"" + cmd + "\"";  // cmd.exe drops the outer quotes
+  return std::system(cmd.c_str());
+}
+
+TEST(Sfx, MakesARunnableProgramNamedAfterTheArchive) {
+  TempDir t;
+  write_test::make_tree(t.path() / "src");
+  sfs::path arc = t.path() / "my.data.lzh";
+  ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(t.path() / "src")).code, 0);
+  sfs::create_directories(t.path() / "exe");
+  std::vector<std::string> kinds = {"-jw0"};
+  if (kWindows) kinds.push_back("-jw2");
+  for (const std::string& sw : kinds) {
+    SCOPED_TRACE(sw);
+    auto r = lha_test::run("s " + q(arc) + " " + q(t.path() / "exe") + "/ " + sw);
+    ASSERT_EQ(r.code, 0) << r.text;
+    sfs::path exe = t.path() / "exe" / "my.data.exe";
+    ASSERT_TRUE(sfs::exists(exe));
+    lha::Archive made = write_test::read(exe), src = write_test::read(arc);
+    ASSERT_EQ(made.entries.size(), src.entries.size());
+    std::string a = lha_test::read_file(arc), b = lha_test::read_file(exe);
+    EXPECT_EQ(b.substr(made.start, made.end - made.start), a.substr(0, src.end));
+    sfs::path out = t.path() / ("out" + sw);
+    ASSERT_EQ(run_sfx(exe, out), 0);
+    EXPECT_EQ(lha_test::scan_tree(out / "src"), lha_test::scan_tree(t.path() / "src"));
+  }
+}
+
+TEST(Sfx, AddAndDeleteKeepTheProgramRunning) {
+  TempDir t;
+  write_test::make_tree(t.path() / "src");
+  sfs::path arc = t.path() / "arc.lzh", exe = t.path() / "arc.exe";
+  ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(t.path() / "src" / "text.txt")).code, 0);
+  ASSERT_EQ(lha_test::run("s " + q(arc) + " " + q(t.path()) + "/ -jw0").code, 0);
+  auto stub = lha::program_of(*lha::fs::open_read(u8(exe)), write_test::read(exe));
+  ASSERT_TRUE(stub && stub->archive_inside);
+
+  ASSERT_EQ(lha_test::run("a " + q(exe) + " " + q(t.path() / "src" / "noise.bin")).code, 0);
+  ASSERT_EQ(lha_test::run("d " + q(exe) + " " + q(t.path()) + "/ text.txt").code, 0);
+  lha::Archive a = write_test::read(exe);
+  ASSERT_EQ(a.entries.size(), 1u);
+  EXPECT_EQ(a.entries[0].path, "noise.bin");
+  auto again = lha::program_of(*lha::fs::open_read(u8(exe)), a);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->bytes == stub->bytes);
+  ASSERT_EQ(run_sfx(exe, t.path() / "out"), 0);
+  EXPECT_EQ(lha_test::read_file(t.path() / "out" / "noise.bin"),
+            lha_test::read_file(t.path() / "src" / "noise.bin"));
+  EXPECT_FALSE(sfs::exists(t.path() / "out" / "text.txt"));
+
+  // Made again from the .exe: the old program goes, the entries stay.
+  sfs::create_directories(t.path() / "again");
+  ASSERT_EQ(lha_test::run("s " + q(exe) + " " + q(t.path() / "again") + "/ -jw0").code, 0);
+  EXPECT_EQ(write_test::read(t.path() / "again" / "arc.exe").entries.size(), 1u);
+}
+
+TEST(Sfx, RefusesWhatItCannotMake) {
+  TempDir t;
+  sfs::path arc = t.path() / "arc.lzh";
+  lha_test::write_file(arc, lha_test::build_lzh({{.name = "a.txt", .data = "aaa"}}));
+  std::string whole = lha_test::read_file(arc);
+  lha_test::write_file(t.path() / "cut.lzh", whole.substr(0, whole.size() - 2));
+  struct Case {
+    const char* what;
+    std::string line;
+    int code;
+  } cases[] = {
+      {"unknown stub", "s " + q(arc) + " " + q(t.path()) + "/ -jw9", lha::kErrUsage},
+      {"damaged", "s " + q(t.path() / "cut.lzh") + " " + q(t.path()) + "/", lha::kErrData},
+      {"no such folder", "s " + q(arc) + " " + q(t.path() / "none") + "/", lha::kErrWrite},
+      {"no archive", "s " + q(t.path() / "none.lzh") + " " + q(t.path()) + "/", lha::kErrOpenArchive},
+      {"over itself", "s " + q(t.path() / "self.exe") + " " + q(t.path()) + "/", lha::kErrSelfAdd},
+  };
+  lha_test::write_file(t.path() / "self.exe", whole);
+  if (!kWindows) {
+    auto r = lha_test::run("s " + q(arc) + " " + q(t.path()) + "/ -jw2");
+    EXPECT_EQ(r.code, lha::kErrUnsupported) << r.text;  // the native build has no Windows stub
+  }
+  auto listing = write_test::names_in(t.path());
+  for (const Case& c : cases) {
+    auto r = lha_test::run(c.line);
+    EXPECT_EQ(r.code, c.code) << c.what << ": " << r.text;
+  }
+  EXPECT_EQ(write_test::names_in(t.path()), listing);
+}
+
+}  // namespace

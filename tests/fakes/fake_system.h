@@ -1,0 +1,122 @@
+// The smaller fakes: clipboard, shell, system, help, pointer, message box.
+#pragma once
+#include <algorithm>
+#include <map>
+#include <tuple>
+
+#include "fakes/event_log.h"
+#include "platform/clipboard.h"
+#include "platform/help.h"
+#include "platform/message_box.h"
+#include "platform/pointer.h"
+#include "platform/shell.h"
+
+namespace sorvane::fakes {
+
+class FakeClipboard : public IClipboard {
+ public:
+  explicit FakeClipboard(EventLog& log) : log_(log) {}
+  std::vector<std::string> texts;
+  void SetText(const std::string& s) override {
+    texts.push_back(s);
+    log_.Add("clipboard");
+  }
+
+ private:
+  EventLog& log_;
+};
+
+class FakeShell : public IShell {
+ public:
+  explicit FakeShell(EventLog& log) : log_(log) {}
+  std::string association = "C:\\WINDOWS\\NOTEPAD.EXE";  // written NUL-terminated
+  struct Lookup {
+    std::string file, dir;
+    size_t room;
+  };
+  std::vector<Lookup> lookups;
+  std::vector<std::string> started;
+
+  int FindExecutable(const std::string& file, const std::string& dir,
+                     std::string& buffer) override {
+    lookups.push_back({file, dir, buffer.size()});
+    log_.Add("find " + file);
+    size_t n = std::min(association.size(), buffer.size());
+    buffer.replace(0, n, association.substr(0, n));
+    if (n < buffer.size()) buffer[n] = '\0';
+    return 42;
+  }
+  void StartProgram(const std::string& command_line) override {
+    started.push_back(command_line);
+    log_.Add("start " + command_line);
+  }
+
+ private:
+  EventLog& log_;
+};
+
+class FakeSystem : public ISystem {
+ public:
+  explicit FakeSystem(EventLog& log) : log_(log) {}
+  std::string command_line;
+  std::string current = "C:\\WORK";
+  std::string first_txt;  // what FirstFile("*.txt") finds
+  std::map<std::string, std::string> env = {{"TMP", "C:\\TEMP"}};
+  bool can_create = true;
+  std::vector<std::string> patterns;
+
+  std::string CommandLine() override { return command_line; }
+  std::string CurrentDirectory() override { return current; }
+  std::string FirstFile(const std::string& pattern) override {
+    patterns.push_back(pattern);
+    return first_txt;
+  }
+  std::string GetEnv(const std::string& name) override {
+    auto it = env.find(name);
+    return it == env.end() ? std::string() : it->second;
+  }
+  bool CreateTextFile(const std::string& path, const std::string& text) override {
+    log_.Add("create " + path);
+    return can_create;
+  }
+  bool DeleteFile(const std::string& path) override {
+    log_.Add("delete " + path);
+    return true;
+  }
+
+ private:
+  EventLog& log_;
+};
+
+class FakeHelp : public IHelp {
+ public:
+  std::vector<std::tuple<std::string, unsigned, uint32_t>> calls;
+  bool WinHelp(const std::string& file, unsigned command, uint32_t data) override {
+    calls.emplace_back(file, command, data);
+    return true;
+  }
+};
+
+class FakePointer : public IPointer {
+ public:
+  explicit FakePointer(EventLog& log) : log_(log) {}
+  void SetBusy(bool busy) override { log_.Add(busy ? "busy" : "normal"); }
+
+ private:
+  EventLog& log_;
+};
+
+class FakeMessageBox : public IMessageBox {
+ public:
+  explicit FakeMessageBox(EventLog& log) : log_(log) {}
+  std::vector<std::string> shown;
+  void Show(const std::string& text) override {
+    shown.push_back(text);
+    log_.Add("msg " + text);
+  }
+
+ private:
+  EventLog& log_;
+};
+
+}  // namespace sorvane::fakes

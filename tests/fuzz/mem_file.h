@@ -1,0 +1,39 @@
+// A read-only lha::File over bytes someone else owns, so the fuzz target and
+// its regression test hand the reader an input without copying it. Writing
+// is refused the way a read-only file would refuse it.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "lha/fs.h"
+#include "lha/result.h"
+
+namespace lha_fuzz {
+
+class MemView final : public lha::File {
+ public:
+  MemView(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+
+  size_t read(uint8_t* buf, size_t n) override {
+    if (pos_ >= size_) return 0;
+    n = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos_));
+    std::memcpy(buf, data_ + pos_, n);
+    pos_ += n;
+    return n;
+  }
+  void write(const uint8_t*, size_t) override { throw lha::Error(lha::kErrWrite, "read-only"); }
+  uint64_t size() override { return size_; }
+  // Past the end is allowed, as for a real file; reads there return 0.
+  void seek(uint64_t pos) override { pos_ = pos; }
+  uint64_t tell() override { return pos_; }
+  void flush() override {}
+  void truncate(uint64_t) override { throw lha::Error(lha::kErrWrite, "read-only"); }
+
+ private:
+  const uint8_t* data_;
+  uint64_t size_;
+  uint64_t pos_ = 0;
+};
+
+}  // namespace lha_fuzz

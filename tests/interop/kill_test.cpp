@@ -1,0 +1,107 @@
+// A writer killed for real (SIGKILL, no chance to clean up) while it writes
+// a large archive: the archive that was there stays byte-identical. A
+// temporary file may be left behind next to it, and the next "a" works
+// regardless.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "command_fixture.h"
+#include "lha/archive.h"
+#include "lha/fs.h"
+
+namespace {
+
+using lha_test::TempDir;
+namespace sfs = std::filesystem;
+
+std::string big_text(size_t n) {
+  static const char* const kWords[] = {"alpha ", "beta ", "gamma ", "delta\n", "epsilon ", "42 "};
+  uint32_t x = 7;
+  std::string s;
+  s.reserve(n + 16);
+  while (s.size() < n) {
+    x = x * 1664525u + 1013904223u;
+    s += kWords[(x >> 16) % 6];
+  }
+  s.resize(n);
+  return s;
+}
+
+// The largest file in dir other than the ones named.
+uint64_t largest_other(const sfs::path& dir, const std::set<std::string>& known) {
+  uint64_t best = 0;
+  std::error_code ec;
+  for (const auto& e : sfs::directory_iterator(dir, ec)) {
+    if (known.count(e.path().filename().string())) continue;
+    best = std::max<uint64_t>(best, e.file_size(ec));
+  }
+  return best;
+}
+
+TEST(KillWhileWriting, ArchiveStaysAsItWas) {
+  const std::string unlha = SORVANE_UNLHA;
+  TempDir t;
+  sfs::path arc = t.path() / "arc.lzh", big = t.path() / "big.txt", small = t.path() / "small.txt";
+  sfs::path noise = t.path() / "noise.bin";
+  lha_test::write_file(small, "small\n");
+  lha_test::write_file(big, big_text(24u << 20));
+  std::string n(48u << 20, '\0');
+  uint64_t x = 88172645463325252ull;
+  for (char& c : n) x ^= x << 13, x ^= x >> 7, x ^= x << 17, c = static_cast<char>(x >> 29);
+  lha_test::write_file(noise, n);
+  ASSERT_EQ(lha_test::run("a \"" + lha_test::u8(arc) + "\" \"" + lha_test::u8(small) + "\"").code, 0);
+  const std::string before = lha_test::read_file(arc);
+
+  struct Case {
+    const char* method;
+    sfs::path input;
+    uint64_t kill_at;  // bytes of temporary archive
+  } cases[] = {
+      {"-o7", big, 256 << 10},     // while compressing
+      {"-z", noise, 8u << 20},      // while storing
+      {"-o5", noise, 4u << 20},     // compressing what will not shrink: cut back and stored
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.kill_at));
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::execl(unlha.c_str(), unlha.c_str(), "a", c.method, arc.c_str(), c.input.c_str(), nullptr);
+      ::_exit(127);
+    }
+    // Kill it once its temporary archive has grown past kill_at.
+    bool killed = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (largest_other(t.path(), {"arc.lzh", "big.txt", "small.txt", "noise.bin"}) >= c.kill_at) {
+        ::kill(pid, SIGKILL);
+        killed = true;
+        break;
+      }
+      int st;
+      if (::waitpid(pid, &st, WNOHANG) == pid) {
+        pid = -1;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    int status = 0;
+    if (pid > 0) ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(killed) << "unlha finished before it could be killed";
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(lha_test::read_file(arc), before);
+  }
+  // What the killed runs left does not get in the way.
+  auto r = lha_test::run("a -z \"" + lha_test::u8(arc) + "\" \"" + lha_test::u8(big) + "\"");
+  ASSERT_EQ(r.code, 0) << r.text;
+  auto f = lha::fs::open_read(lha_test::u8(arc));
+  EXPECT_EQ(lha::read_archive(*f).entries.size(), 2u);
+}
+
+}  // namespace

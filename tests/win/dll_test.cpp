@@ -1,0 +1,186 @@
+// UnLHA.dll through LoadLibrary and GetProcAddress, the way Sorvane reaches
+// it: CP932 command lines (Japanese paths included), a fixed output area that
+// may be too small, result codes.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <string>
+#include <vector>
+
+#include "command_fixture.h"
+#include "lha/result.h"
+
+namespace {
+
+using UnLhaFn = int(WINAPI*)(const char*, char*, DWORD);
+using CursorFn = int(WINAPI*)(int);
+using NeededFn = DWORD(WINAPI*)();
+
+std::wstring widen(const std::string& s, UINT cp) {
+  int n = MultiByteToWideChar(cp, 0, s.data(), int(s.size()), nullptr, 0);
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(cp, 0, s.data(), int(s.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(const std::wstring& w, UINT cp) {
+  int n = WideCharToMultiByte(cp, 0, w.data(), int(w.size()), nullptr, 0, nullptr, nullptr);
+  std::string s(n, '\0');
+  WideCharToMultiByte(cp, 0, w.data(), int(w.size()), s.data(), n, nullptr, nullptr);
+  return s;
+}
+
+std::string cp932(const std::string& utf8) { return narrow(widen(utf8, CP_UTF8), 932); }
+
+// The build gives the DLL's Unix path; Wine sees the Unix root as Z:.
+std::wstring dll_path() {
+  std::string p = UNLHA_DLL;
+  if (!p.empty() && p[0] == '/') p = "Z:" + p;
+  for (char& c : p)
+    if (c == '/') c = '\\';
+  return widen(p, CP_UTF8);
+}
+
+class Dll : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    module_ = LoadLibraryW(dll_path().c_str());
+    ASSERT_NE(module_, nullptr) << "cannot load " << UNLHA_DLL;
+    unlha_ = reinterpret_cast<UnLhaFn>(reinterpret_cast<void*>(GetProcAddress(module_, "UnLha")));
+    cursor_ = reinterpret_cast<CursorFn>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "UnLhaSetCursorMode")));
+    needed_ = reinterpret_cast<NeededFn>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "UnLhaOutputNeeded")));
+  }
+  static void TearDownTestSuite() { FreeLibrary(module_); }
+
+  void SetUp() override {
+    ASSERT_NE(unlha_, nullptr);
+    // A folder and an archive with Japanese names: 日本語\書類.lzh holding
+    // 日本.txt and LONGFILENAME.TXT (names stored in CP932).
+    folder_ = lha_test::u8(tmp_.path()) + "/\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E";
+    std::filesystem::create_directories(lha_test::from_u8(folder_));
+    archive_ = folder_ + "/\xE6\x9B\xB8\xE9\xA1\x9E.lzh";
+    lha_test::write_file(
+        lha_test::from_u8(archive_),
+        lha_test::build_lzh(
+            {{.name = "\x93\xFA\x96\x7B.txt", .data = "nihon\n", .os = 'M'},
+             {.name = "LONGFILENAME.TXT", .data = std::string(5000, 'L'), .os = 'M'}}));
+  }
+
+  // One call with an area of `size` bytes (plus guard bytes that must stay).
+  int call(const std::string& utf8_line, size_t size, std::string* text = nullptr) {
+    std::vector<char> area(size + 16, '#');
+    int code = unlha_(cp932(utf8_line).c_str(), size ? area.data() : nullptr, DWORD(size));
+    for (size_t i = size; i < area.size(); ++i) EXPECT_EQ(area[i], '#') << "overrun at " << i;
+    if (size) {
+      EXPECT_NE(std::memchr(area.data(), 0, size), nullptr) << "no NUL";
+      if (text) *text = area.data();
+    }
+    return code;
+  }
+
+  static HMODULE module_;
+  static UnLhaFn unlha_;
+  static CursorFn cursor_;
+  static NeededFn needed_;
+  lha_test::TempDir tmp_;
+  std::string folder_, archive_;
+};
+
+HMODULE Dll::module_;
+UnLhaFn Dll::unlha_;
+CursorFn Dll::cursor_;
+NeededFn Dll::needed_;
+
+TEST_F(Dll, ExportsAndCursorMode) {
+  ASSERT_NE(cursor_, nullptr);
+  ASSERT_NE(needed_, nullptr);
+  EXPECT_EQ(cursor_(1), 0);
+  EXPECT_EQ(cursor_(0), 1);
+}
+
+TEST_F(Dll, ListingInCp932AndACutArea) {
+  std::string text;
+  ASSERT_EQ(call("l " + archive_ + " -x1", 20000, &text), lha::kOk) << text;
+  EXPECT_NE(text.find("\n\x93\xFA\x96\x7B.txt\n"), std::string::npos) << text;
+  DWORD full = needed_();
+  EXPECT_EQ(full, text.size() + 1);
+
+  std::string cut;
+  EXPECT_EQ(call("l " + archive_ + " -x1", 50, &cut), lha::kErrOutputCut);
+  EXPECT_EQ(cut, text.substr(0, cut.size()));
+  EXPECT_LE(cut.size(), 49u);
+  EXPECT_GE(cut.size(), 48u);  // cut only to keep a double-byte character whole
+  EXPECT_EQ(needed_(), full);
+
+  // No area: nothing written, nothing missed (adding at start-up passes 0).
+  EXPECT_EQ(call("l " + archive_, 0), lha::kOk);
+  EXPECT_EQ(call("l " + archive_, 1, &cut), lha::kErrOutputCut);
+  EXPECT_EQ(cut, "");
+}
+
+TEST_F(Dll, ExtractsIntoAJapaneseFolder) {
+  std::string out = folder_ + "/\xE5\x87\xBA\xE5\x8A\x9B";  // 出力
+  std::filesystem::create_directories(lha_test::from_u8(out));
+  std::string win_out = out;
+  for (char& c : win_out)
+    if (c == '/') c = '\\';
+  // As Sorvane builds them: no quotes, backslash and a blank after the folder.
+  EXPECT_EQ(call("x -c " + archive_ + " " + win_out + "\\ *.*", 20000), lha::kOk);
+  EXPECT_EQ(lha_test::read_file(lha_test::from_u8(out + "/\xE6\x97\xA5\xE6\x9C\xAC.txt")),
+            "nihon\n");
+
+  std::filesystem::remove_all(lha_test::from_u8(out));
+  std::filesystem::create_directories(lha_test::from_u8(out));
+  EXPECT_EQ(call("x -c " + archive_ + " " + win_out + "\\ LONGFI~1.TXT", 20000), lha::kOk);
+  EXPECT_EQ(std::filesystem::file_size(lha_test::from_u8(out + "/LONGFILENAME.TXT")), 5000u);
+  EXPECT_EQ(call("e -m2 " + archive_ + " " + win_out + "\\ \xE6\x97\xA5\xE6\x9C\xAC.txt", 20000),
+            lha::kOk);
+  EXPECT_TRUE(std::filesystem::exists(lha_test::from_u8(out + "/\xE6\x97\xA5\xE6\x9C\xAC.txt")));
+}
+
+TEST_F(Dll, ResultCodes) {
+  std::string text;
+  EXPECT_EQ(call("l " + folder_ + "/none.lzh", 20000, &text), lha::kErrOpenArchive);
+  EXPECT_NE(text.find("none.lzh"), std::string::npos);
+  EXPECT_EQ(call("zz " + archive_, 20000), lha::kErrUsage);
+  EXPECT_EQ(call("x -c " + archive_ + " " + folder_ + "/o/ NOPE.TXT", 20000, &text),
+            lha::kErrNoMatch);
+  EXPECT_NE(text.find("NOPE.TXT"), std::string::npos);
+  EXPECT_EQ(call("t " + archive_, 20000), lha::kOk);
+  EXPECT_EQ(unlha_(nullptr, nullptr, 0), lha::kErrUsage);
+}
+
+// A long command shows the progress window after half a second; its Cancel
+// ends the command with kErrCancelled (after the current entry: here the
+// only one, 4.5 GiB of zeros, tested).
+TEST_F(Dll, ProgressWindowCancels) {
+  std::string corpus = lha_test::corpus_dir();
+  if (corpus.empty()) GTEST_SKIP() << "corpus not found (set SORVANE_CORPUS)";
+  if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display for the window";
+  std::atomic<bool> done{false}, seen{false};
+  std::thread watcher([&] {
+    while (!done) {
+      if (HWND w = FindWindowW(L"SorvaneUnLhaProgress", nullptr)) {
+        seen = true;
+        PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+        return;
+      }
+      Sleep(20);
+    }
+  });
+  int code = call("t " + corpus + "/morphos_lha_2717/h2_huge.lzh", 20000);
+  done = true;
+  watcher.join();
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(code, lha::kErrCancelled);
+  EXPECT_EQ(FindWindowW(L"SorvaneUnLhaProgress", nullptr), nullptr);  // gone afterwards
+  EXPECT_EQ(call("t " + corpus + "/morphos_lha_2717/h2_huge.lzh -n", 20000), lha::kOk);
+}
+
+}  // namespace
