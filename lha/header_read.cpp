@@ -243,7 +243,13 @@ void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<u
 }
 
 void finish_names(Entry& e, const ExtState& st, const std::string& base_name) {
-  auto sjis = [&](std::string_view part) { return e.os_id != 'U' || !is_valid_utf8(part); };
+  // 0xFF separates folders; it is never part of a UTF-8 name, so look past it.
+  auto sjis = [&](std::string_view part) {
+    if (e.os_id != 'U' && e.os_id != 0) return true;
+    std::string t(part);
+    std::replace(t.begin(), t.end(), '\xFF', '/');
+    return !is_valid_utf8(t);
+  };
   std::string name = st.name ? *st.name : base_name;
   std::string path;
   if (st.dir && !st.dir->empty()) {

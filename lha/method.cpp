@@ -20,7 +20,7 @@ Method parse_method(std::string_view id5) {
 
 const char* method_name(Method m) {
   auto i = static_cast<size_t>(m);
-  return i < std::size(kNames) ? kNames[i] : "-???-";
+  return i < std::size(kNames) ? kNames[i] : "-\?\?\?-";
 }
 
 }  // namespace lha

@@ -200,7 +200,6 @@ bool has_high_bytes(std::string_view s) {
 
 bool writes_shift_jis(uint8_t os_id) {
   switch (os_id) {
-    case 0:    // generic: early MS-DOS programs
     case 'M':  // MS-DOS
     case '2':  // OS/2
     case 'W':  // Windows 95
@@ -264,6 +263,16 @@ std::string from_utf8(std::string_view utf8, Charset to) {
 
 Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id) {
   if (writes_shift_jis(os_id)) return Charset::kCp932;
+  // No OS id (a level-0 header without its extension): early MS-DOS programs
+  // wrote Shift-JIS, Unix ones UTF-8; Shift-JIS names almost never form
+  // valid UTF-8, so that decides.
+  if (os_id == 0) {
+    for (const std::string& name : raw_names)
+      if (has_high_bytes(name) && !is_valid_utf8(name)) return Charset::kCp932;
+    for (const std::string& name : raw_names)
+      if (has_high_bytes(name)) return Charset::kUtf8;
+    return Charset::kCp932;
+  }
   bool any_high = false, all_utf8 = true, all_euc = true, euc_hint = false;
   for (const std::string& name : raw_names) {
     if (!has_high_bytes(name)) continue;

@@ -182,11 +182,7 @@ TEST(Add, JapaneseFolderNamesComeBack) {
   EXPECT_NE(lha_test::read_file(arc).find(stored), std::string::npos);
   lha::Archive a = write_test::read(arc);
   ASSERT_EQ(a.entries.size(), 3u);
-  if (a.entries[2].path != "src/" + folder + "/" + file) {
-    GTEST_SKIP() << "the reader takes the UTF-8 folder name for Shift-JIS (" << a.entries[2].path
-                 << "): header_read.cpp tests the 0x02 field for UTF-8 before replacing its 0xFF"
-                    " separators; the written bytes are right";
-  }
+  EXPECT_EQ(a.entries[2].path, "src/" + folder + "/" + file);
   EXPECT_EQ(a.entries[1].path, "src/" + folder);
 }
 

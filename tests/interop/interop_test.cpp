@@ -63,15 +63,6 @@ bool ascii(const std::string& s) {
   return true;
 }
 
-// Whether our reader turns a UTF-8 folder name (0xFF between folders) back
-// into the name that was stored.
-bool reader_decodes_utf8_folders() {
-  TempDir t;
-  lha_test::write_file(t.path() / "p.lzh", lha_test::build_lzh({{.name = "日本語/x", .data = "x"}}));
-  auto f = lha::fs::open_read(lha_test::u8(t.path() / "p.lzh"));
-  return lha::read_archive(*f).entries.at(0).path == "日本語/x";
-}
-
 class Interop : public ::testing::TestWithParam<std::tuple<std::string, int>> {
  protected:
   static void SetUpTestSuite() {
@@ -149,12 +140,7 @@ TEST_P(Interop, PeersListAndExtractWhatWeWrote) {
     sfs::path out = dir_->path() / ("ours" + method + std::to_string(level));
     auto x = lha_test::run("x \"" + lha_test::u8(arc) + "\" \"" + lha_test::u8(out) + "/\"");
     EXPECT_EQ(x.code, 0) << x.text;
-    if (reader_decodes_utf8_folders()) {
-      compare("ours", want, lha_test::scan_tree(out));
-    } else {
-      std::cout << "our reader takes UTF-8 folder names for Shift-JIS: compared by content\n";
-      compare("jlha", want, lha_test::scan_tree(out));  // names by content, like jlha
-    }
+    compare("ours", want, lha_test::scan_tree(out));
   }
   for (const interop::Peer& peer : interop::peers()) {
     SCOPED_TRACE(peer.name);
