@@ -9,20 +9,14 @@
 namespace lha {
 namespace {
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
-bool is_sep(char c) { return c == '/' || (kWindows && c == '\\'); }
 
 bool has_drive(const std::string& p) {
   return kWindows && p.size() >= 2 && p[1] == ':' &&
          ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
 }
 
-bool is_absolute(const std::string& p) { return has_drive(p) || (!p.empty() && is_sep(p[0])); }
+bool is_absolute(const std::string& p) { return has_drive(p) || (!p.empty() && is_path_sep(p[0])); }
 
 // The parts of a path, without drive, root, "." and "..".
 std::vector<std::string> components(const std::string& p) {
@@ -30,7 +24,7 @@ std::vector<std::string> components(const std::string& p) {
   size_t i = has_drive(p) ? 2 : 0;
   while (i < p.size()) {
     size_t j = i;
-    while (j < p.size() && !is_sep(p[j])) ++j;
+    while (j < p.size() && !is_path_sep(p[j])) ++j;
     std::string part = p.substr(i, j - i);
     if (!part.empty() && part != "." && part != "..") out.push_back(std::move(part));
     i = j + 1;
@@ -49,12 +43,12 @@ std::string join_stored(const std::vector<std::string>& parts) {
 
 std::string join_path(const std::string& dir, const std::string& name) {
   if (dir.empty()) return name;
-  if (is_sep(dir.back())) return dir + name;
+  if (is_path_sep(dir.back())) return dir + name;
   return dir + fs::separator() + name;
 }
 
 std::string strip_trailing_seps(std::string p) {
-  while (p.size() > 1 && is_sep(p.back()) && !(has_drive(p) && p.size() == 3)) p.pop_back();
+  while (p.size() > 1 && is_path_sep(p.back()) && !(has_drive(p) && p.size() == 3)) p.pop_back();
   return p;
 }
 
@@ -75,7 +69,7 @@ class Collector {
   void add_name(const std::string& given) {
     std::string name = strip_trailing_seps(given);
     size_t cut = name.size();
-    while (cut > 0 && !is_sep(name[cut - 1])) --cut;
+    while (cut > 0 && !is_path_sep(name[cut - 1])) --cut;
     std::string last = name.substr(cut);
     if (!has_wildcard(last)) return add_concrete(name, given);
     // A wildcard in the last part: every file or folder it matches there.

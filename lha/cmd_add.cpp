@@ -24,11 +24,6 @@
 namespace lha {
 namespace {
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
 struct AddOptions {
   EntryWriteOptions write;
@@ -236,13 +231,6 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
 
 }  // namespace
 
-int cmd_add(const ParsedCommand& c, CommandIo& io) {
-  try {
-    return run_add(c, io);
-  } catch (const Error& e) {
-    io.text += printable(e.what()) + "\n";
-    return e.code();
-  }
-}
+int cmd_add(const ParsedCommand& c, CommandIo& io) { return run_add(c, io); }
 
 }  // namespace lha

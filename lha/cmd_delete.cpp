@@ -49,13 +49,6 @@ int run_delete(const ParsedCommand& c, CommandIo& io) {
 
 }  // namespace
 
-int cmd_delete(const ParsedCommand& c, CommandIo& io) {
-  try {
-    return run_delete(c, io);
-  } catch (const Error& e) {
-    io.text += printable(e.what()) + "\n";
-    return e.code();
-  }
-}
+int cmd_delete(const ParsedCommand& c, CommandIo& io) { return run_delete(c, io); }
 
 }  // namespace lha

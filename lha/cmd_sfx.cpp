@@ -20,13 +20,7 @@
 namespace lha {
 namespace {
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
 
-bool is_sep(char c) { return c == '/' || (kWindows && c == '\\'); }
 
 StubKind stub_kind(const ParsedCommand& c) {
   auto jw = c.value("jw");
@@ -40,12 +34,12 @@ StubKind stub_kind(const ParsedCommand& c) {
 // no base, the archive's own folder.
 std::string target_path(const std::string& archive, const std::string& base) {
   size_t cut = archive.size();
-  while (cut > 0 && !is_sep(archive[cut - 1]) && !(kWindows && archive[cut - 1] == ':')) --cut;
+  while (cut > 0 && !is_path_sep(archive[cut - 1]) && !(kWindows && archive[cut - 1] == ':')) --cut;
   std::string name = archive.substr(cut);
   size_t dot = name.rfind('.');
   if (dot != std::string::npos && dot > 0) name.resize(dot);
   std::string folder = base.empty() ? archive.substr(0, cut) : base;
-  if (!folder.empty() && !is_sep(folder.back()) && !(kWindows && folder.back() == ':'))
+  if (!folder.empty() && !is_path_sep(folder.back()) && !(kWindows && folder.back() == ':'))
     folder += fs::separator();
   return folder + name + ".exe";
 }
@@ -93,13 +87,6 @@ int run_sfx(const ParsedCommand& c, CommandIo& io) {
 
 }  // namespace
 
-int cmd_sfx(const ParsedCommand& c, CommandIo& io) {
-  try {
-    return run_sfx(c, io);
-  } catch (const Error& e) {
-    io.text += printable(e.what()) + "\n";
-    return e.code();
-  }
-}
+int cmd_sfx(const ParsedCommand& c, CommandIo& io) { return run_sfx(c, io); }
 
 }  // namespace lha

@@ -50,7 +50,8 @@ struct CommandIo {
   Progress* progress = nullptr;
 };
 
-// The commands; each returns its result code and appends to io.text.
+// The commands; each returns its result code and appends to io.text. They
+// may also throw lha::Error, which run_command turns into its code and message.
 int cmd_list(const ParsedCommand& c, CommandIo& io);     // l, v
 int cmd_extract(const ParsedCommand& c, CommandIo& io);  // x, e
 int cmd_test(const ParsedCommand& c, CommandIo& io);     // t

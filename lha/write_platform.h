@@ -8,6 +8,15 @@
 
 namespace lha {
 
+#ifdef _WIN32
+inline constexpr bool kWindows = true;
+#else
+inline constexpr bool kWindows = false;
+#endif
+
+// A folder separator in a path the OS gave us.
+inline bool is_path_sep(char c) { return c == '/' || (kWindows && c == '\\'); }
+
 // True when both paths exist and are the same file: same device and inode,
 // or same volume and file index on Windows. Links and other spellings of a
 // path compare equal.

@@ -70,8 +70,14 @@ inline int run_with(const std::string& line, lha::Progress* p, std::string* text
   lha::ParsedCommand c = lha::parse_command(line);
   lha::CommandIo io;
   io.progress = p;
-  int code = c.command == 'a' ? lha::cmd_add(c, io) : c.command == 'd' ? lha::cmd_delete(c, io)
-                                                                         : lha::cmd_sfx(c, io);
+  int code;
+  try {
+    code = c.command == 'a' ? lha::cmd_add(c, io) : c.command == 'd' ? lha::cmd_delete(c, io)
+                                                                       : lha::cmd_sfx(c, io);
+  } catch (const lha::Error& e) {  // as run_command does
+    code = e.code();
+    io.text += e.what() + std::string("\n");
+  }
   if (text) *text = io.text;
   return code;
 }
