@@ -5,8 +5,9 @@
 // the streams are joined bit-exactly in order. Chunks are independent, so
 // large inputs are encoded on several threads while the caller keeps
 // writing; the output does not depend on the number of threads, and an
-// input of one chunk never starts a thread. Memory: per chunk in flight one
-// buffer (window + chunk) and the parser's tables for one segment.
+// input of one chunk never starts a thread. Memory: per chunk in flight
+// (at most kMaxThreads) one buffer (window + chunk) and the parser's tables
+// for one segment, about 10 MB at the default level.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -27,7 +28,7 @@ namespace lha {
 
 namespace {
 
-constexpr uint32_t kChunk = 1u << 20;
+constexpr uint32_t kChunk = 1u << 20;  // history primes each: small next to 1 MiB
 constexpr uint32_t kPad = 8;  // word compares read past the data
 constexpr unsigned kMaxThreads = 8;
 

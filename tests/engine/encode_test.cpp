@@ -425,6 +425,9 @@ TEST(EncodePeers, LhasaSevenZipBsdtarAndJlhaExtractWhatWeWrite) {
   sfs::remove_all(tmp);
   for (lha::Method m : kMethods) {
     for (lha::Level level : kLevels) {
+      // The levels differ in parsing and block sizes, not in how blocks are
+      // written: one method at every level is enough.
+      if (m != lha::Method::kLh5 && level != lha::Level::kDefault) continue;
       std::string tag = std::string(lha::method_name(m)).substr(1, 3) + level_name(level);
       sfs::path arc = tmp / (tag + ".lzh");
       sfs::create_directories(tmp);
