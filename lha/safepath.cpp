@@ -49,8 +49,12 @@ bool is_windows_device_name(std::string_view component) {
   for (char c : stem) s += lower(c);
   if (s == "con" || s == "prn" || s == "aux" || s == "nul" || s == "conin$" || s == "conout$")
     return true;
-  return s.size() == 4 && (s.compare(0, 3, "com") == 0 || s.compare(0, 3, "lpt") == 0) &&
-         s[3] >= '1' && s[3] <= '9';
+  if (s.size() < 4 || (s.compare(0, 3, "com") != 0 && s.compare(0, 3, "lpt") != 0)) return false;
+  // COM0-COM9, LPT0-LPT9, and the superscript digits Windows also reserves
+  // (UTF-8 C2 B9, C2 B2, C2 B3).
+  std::string_view digit = std::string_view(s).substr(3);
+  return (digit.size() == 1 && digit[0] >= '0' && digit[0] <= '9') || digit == "\xC2\xB9" ||
+         digit == "\xC2\xB2" || digit == "\xC2\xB3";
 }
 
 std::optional<std::string> safe_relative_path(std::string_view stored, bool windows_rules,

@@ -47,7 +47,9 @@ TEST(SafePath, StoredPathsBecomeRelative) {
       {"dir/nul.txt", true, "dir/_nul.txt"},
       {"Com1.tar.gz", true, "_Com1.tar.gz"},
       {"lpt9", true, "_lpt9"},
-      {"COM0", true, "COM0"},
+      {"COM0", true, "_COM0"},
+      {"lpt\xC2\xB9.txt", true, "_lpt\xC2\xB9.txt"},  // LPT with superscript one
+      {"COM10", true, "COM10"},
       {"CONSOLE", true, "CONSOLE"},
       {"a<b>:c|d?e*f\"g", true, "a_b__c_d_e_f_g"},
       {"name. ", true, "name__"},
