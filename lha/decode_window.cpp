@@ -7,7 +7,7 @@ namespace lha {
 
 namespace {
 constexpr size_t kChunk = 256 * 1024;  // bytes decoded between slides
-constexpr size_t kSpill = 16;          // copy_match writes up to 7 past a match
+constexpr size_t kSpill = 16;          // copy_match writes up to 15 past a match
 }  // namespace
 
 WindowDecoder::WindowDecoder(InStream& in, uint64_t packed_size, uint64_t original_size,

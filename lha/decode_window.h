@@ -6,7 +6,7 @@
 // and can move 8 bytes at a time. When the decoded part is full, the last
 // `history` bytes slide to the front (one memmove per chunk, a fraction of
 // a byte moved per byte decoded). Decoders may overrun their limit by one
-// match plus 8 bytes of word-copy spill; the buffer has room for that.
+// match plus 16 bytes of word-copy spill; the buffer has room for that.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -46,14 +46,23 @@ class WindowDecoder : public Decoder {
   uint64_t left_;
 };
 
-// Copies a match of len bytes from dist back (dist >= 1). Writes up to 7
+// Copies a match of len bytes from dist back (dist >= 1). Writes up to 15
 // bytes past dst + len.
 inline void copy_match(uint8_t* dst, size_t dist, size_t len) {
   const uint8_t* src = dst - dist;
   uint8_t* const end = dst + len;
-  if (__builtin_expect(dist >= 8, 1)) {
-    // Each 8-byte chunk read lies wholly before the one written, so overlap
-    // (dist < len) still repeats the pattern correctly.
+  if (__builtin_expect(dist >= 16, 1)) {
+    // Each chunk read lies wholly before the one written, so overlap
+    // (dist < len) still repeats the pattern correctly. 16 bytes a step:
+    // most matches then take one.
+    do {
+      uint8_t w[16];
+      std::memcpy(w, src, 16);
+      std::memcpy(dst, w, 16);
+      src += 16;
+      dst += 16;
+    } while (dst < end);
+  } else if (dist >= 8) {
     do {
       uint64_t w;
       std::memcpy(&w, src, 8);

@@ -12,7 +12,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <set>
+#include <system_error>
+#include <thread>
 
 #include "lha/command.h"
 #include "lha/crc16.h"
@@ -75,6 +80,100 @@ std::optional<std::string> target_path(const Entry& e, std::string* why) {
   return rel;
 }
 
+// A large entry decodes on a helper thread, a few chunks ahead, while the
+// caller's thread checks the CRC and writes: writing (the kernel's copy and
+// page allocation) and the CRC take about half as long as decoding, so
+// overlapping them hides most of it. The chunks are the same as decoding
+// inline, and the sink and the progress sink are still called here only.
+// Below a few chunks a thread costs more than it saves.
+constexpr uint64_t kPipelineMin = 8 * kChunk;
+
+class ChunkPipe {
+ public:
+  ChunkPipe(Decoder& dec, uint64_t size)
+      : dec_(dec), size_(size), buf_(new uint8_t[kSlots * kChunk]) {
+    thread_ = std::thread([this] { produce(); });
+  }
+  ~ChunkPipe() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_ = true;  // done, or the caller gave up (a write failed): decode no further
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+  // The next chunk (n = 0 at the end); the decoder's error in its place.
+  // Valid until release().
+  const uint8_t* next(size_t* n) {
+    std::unique_lock<std::mutex> lock(m_);
+    cv_.wait(lock, [&] { return consumed_ < produced_ || done_; });
+    if (consumed_ == produced_) {
+      if (error_) std::rethrow_exception(error_);
+      *n = 0;
+      return nullptr;
+    }
+    const size_t slot = consumed_ % kSlots;
+    *n = len_[slot];
+    return buf_.get() + slot * kChunk;
+  }
+  void release() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      ++consumed_;
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  static constexpr size_t kSlots = 8;
+
+  void produce() {
+    std::exception_ptr error;
+    try {
+      uint64_t total = 0;
+      while (total < size_) {
+        {
+          std::unique_lock<std::mutex> lock(m_);
+          cv_.wait(lock, [&] { return produced_ - consumed_ < kSlots || stop_; });
+          if (stop_) break;
+        }
+        // Only this thread touches the slot at produced_ until it is counted.
+        const size_t slot = produced_ % kSlots;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size_ - total));
+        const size_t n = dec_.read(buf_.get() + slot * kChunk, want);
+        if (n == 0) break;
+        total += n;
+        {
+          std::lock_guard<std::mutex> lock(m_);
+          len_[slot] = n;
+          ++produced_;
+        }
+        cv_.notify_all();
+      }
+    } catch (...) {
+      error = std::current_exception();
+    }
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      error_ = error;
+      done_ = true;
+    }
+    cv_.notify_all();
+  }
+
+  Decoder& dec_;
+  const uint64_t size_;
+  std::unique_ptr<uint8_t[]> buf_;
+  size_t len_[kSlots] = {};
+  std::mutex m_;
+  std::condition_variable cv_;
+  uint64_t produced_ = 0, consumed_ = 0;  // chunks, counted under m_
+  bool done_ = false, stop_ = false;
+  std::exception_ptr error_;
+  std::thread thread_;
+};
+
 // Decodes e, handing each chunk to sink; throws Error(kErrData) when the
 // data ends early or the CRC does not match.
 template <class Sink>
@@ -83,14 +182,36 @@ void decode_entry(File& f, const Entry& e, std::vector<uint8_t>& buf, Tracker& t
   uint16_t crc = 0;
   std::unique_ptr<Decoder> dec;
   if (e.original_size > 0) dec = open_entry(f, e);  // an empty file needs no codec
-  while (total < e.original_size) {
-    size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), e.original_size - total));
-    size_t n = dec->read(buf.data(), want);
-    if (n == 0) break;
-    crc = crc16(crc, buf.data(), n);
-    sink(buf.data(), n);
-    total += n;
-    t.advance(e.path, n);
+  std::unique_ptr<ChunkPipe> pipe;
+  if (e.original_size >= kPipelineMin && buf.size() == kChunk) {
+    try {
+      pipe = std::make_unique<ChunkPipe>(*dec, e.original_size);
+    } catch (const std::system_error&) {
+      // No thread to be had: decode inline.
+    }
+  }
+  if (pipe) {
+    while (total < e.original_size) {
+      size_t n;
+      const uint8_t* p = pipe->next(&n);
+      if (n == 0) break;
+      crc = crc16(crc, p, n);
+      sink(p, n);
+      total += n;
+      t.advance(e.path, n);
+      pipe->release();
+    }
+    pipe.reset();  // joins the thread before the decoder goes
+  } else {
+    while (total < e.original_size) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), e.original_size - total));
+      size_t n = dec->read(buf.data(), want);
+      if (n == 0) break;
+      crc = crc16(crc, buf.data(), n);
+      sink(buf.data(), n);
+      total += n;
+      t.advance(e.path, n);
+    }
   }
   if (total != e.original_size) throw Error(kErrData, "the data ends early");
   if (e.crc && crc != *e.crc) throw Error(kErrData, "CRC error");
