@@ -8,6 +8,7 @@
 #include "lha/entry_time.h"
 #include "lha/result.h"
 #include "lha/text.h"
+#include "lha/write_platform.h"
 #include "write_fixture.h"
 
 namespace {
@@ -17,11 +18,7 @@ using lha_test::u8;
 using write_test::q;
 namespace sfs = std::filesystem;
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
+using lha::kWindows;
 
 TEST(AddNames, StoredNameRules) {
   struct Case {

@@ -9,6 +9,7 @@
 #include "lha/sfx/stub_images.h"
 #include "lha/sfx_frame.h"
 #include "mem_file.h"
+#include "lha/write_platform.h"
 #include "write_fixture.h"
 
 namespace {
@@ -18,11 +19,7 @@ using lha_test::u8;
 using write_test::q;
 namespace sfs = std::filesystem;
 
-#ifdef _WIN32
-constexpr bool kWindows = true;
-#else
-constexpr bool kWindows = false;
-#endif
+using lha::kWindows;
 
 std::vector<uint8_t> program(lha::StubKind kind) {
   lha::StubImage s = lha::sfx_stub(kind);
