@@ -55,7 +55,7 @@ void ListArchive(FormState& f) {
 
 void ParseListing(FormState& f) {
   Listing l = ParseListingText(OutputText(f.OutputBuffer), f.Prefixes);
-  for (const std::string& row : l.rows) f.platform.window.ListAdd(row);
+  f.platform.window.ListAddRows(l.rows);
   f.EntryNames.insert(f.EntryNames.end(), l.names.begin(), l.names.end());
 }
 

@@ -1,6 +1,7 @@
 // The window as the model drives it: caption, the list, the menus.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -19,6 +20,10 @@ class IWindow {
   // List1
   virtual void ListClear() = 0;
   virtual void ListAdd(const std::string& sjis_row) = 0;
+  // Many rows at once: the list redraws once, not per row.
+  virtual void ListAddRows(const std::vector<std::string>& sjis_rows) {
+    for (const std::string& r : sjis_rows) ListAdd(r);
+  }
   virtual int ListCount() = 0;
   virtual std::string ListText(int i) = 0;
   virtual bool ListSelected(int i) = 0;

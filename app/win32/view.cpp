@@ -142,7 +142,11 @@ void View::OnCreate(HWND hwnd) {
                        Wide(texts::kLabel1Caption));
   SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
   SendMessageW(label_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
-  SetWindowSubclass(list_, ListProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  // A classic subclass: under Wine, comctl32's SetWindowSubclass made every
+  // row added to the list measurably slower (seconds for 10,000 rows).
+  SetWindowLongPtrW(list_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  list_proc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(list_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
   window_.AttachList(list_);
 }
 
@@ -184,7 +188,6 @@ LRESULT View::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       OnHelp(reinterpret_cast<const HELPINFO*>(lp));
       return TRUE;
     case WM_DESTROY:
-      RemoveWindowSubclass(list_, ListProc, 1);
       PostQuitMessage(0);
       return 0;
   }
@@ -243,19 +246,20 @@ void View::OnHelp(const HELPINFO* info) {
   help_.WinHelp(texts::kHelpFileIntro, kHelpContext, uint32_t(mi.dwItemData));
 }
 
-LRESULT CALLBACK View::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR self) {
+LRESULT CALLBACK View::ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<View*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (msg) {
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
       // The list's own handling first (a left click selects before the event,
       // as the user sees it), then the model's mouse-down event.
-      LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
-      reinterpret_cast<View*>(self)->OnListMouseDown(msg, wp, lp);
+      LRESULT r = CallWindowProcW(self->list_proc_, hwnd, msg, wp, lp);
+      self->OnListMouseDown(msg, wp, lp);
       return r;
     }
   }
-  return DefSubclassProc(hwnd, msg, wp, lp);
+  return CallWindowProcW(self->list_proc_, hwnd, msg, wp, lp);
 }
 
 }  // namespace sorvane::win32

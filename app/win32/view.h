@@ -23,8 +23,7 @@ class View {
 
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                   DWORD_PTR self);
+  static LRESULT CALLBACK ListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   void OnCreate(HWND hwnd);
   void OnCommand(UINT id, UINT code, HWND control);
@@ -38,6 +37,7 @@ class View {
   Owner& owner_;
   IHelp& help_;
   HFONT font_ = nullptr;
+  WNDPROC list_proc_ = nullptr;
   HWND list_ = nullptr;
   HWND label_ = nullptr;
   HMENU bar_ = nullptr;

@@ -58,6 +58,18 @@ void Window::ListAdd(const std::string& sjis_row) {
   rows_.push_back(sjis_row);
 }
 
+void Window::ListAddRows(const std::vector<std::string>& sjis_rows) {
+  // Redraw off while filling: a visible list box otherwise repaints itself
+  // and its scroll bar for every row.
+  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+  size_t bytes = 0;
+  for (const std::string& r : sjis_rows) bytes += (r.size() + 1) * sizeof(wchar_t);
+  SendMessageW(list_, LB_INITSTORAGE, WPARAM(sjis_rows.size()), LPARAM(bytes));
+  for (const std::string& r : sjis_rows) ListAdd(r);
+  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
 int Window::ListCount() { return int(SendMessageW(list_, LB_GETCOUNT, 0, 0)); }
 
 std::string Window::ListText(int i) {

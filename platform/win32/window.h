@@ -36,6 +36,7 @@ class Window : public IWindow {
   void Close() override;
   void ListClear() override;
   void ListAdd(const std::string& sjis_row) override;
+  void ListAddRows(const std::vector<std::string>& sjis_rows) override;
   int ListCount() override;
   std::string ListText(int i) override;
   bool ListSelected(int i) override;
