@@ -13,7 +13,7 @@
 # area that holds it: the program does both), native `unlha l -x1`, and
 # List1's fill alone (10,001 LB_ADDSTRINGs into a list box of the probe's
 # own: visible with redraw on or off, or hidden, each with and without the
-# comctl32 subclass the program puts on List1).
+# comctl32 subclass; the program puts a classic subclass on List1).
 #   bench/bench_open.sh
 # $BENCH_WIN_BUILD the Windows build (default build/win, built if needed),
 # $BENCH_NATIVE_BUILD the native one (build/native), $BENCH_EXE the program
