@@ -8,28 +8,12 @@
 #include "lha/file_buffered.h"
 #include "lha/fs.h"
 #include "lha/result.h"
+#include "lha/utf16_win32.h"
 
 namespace lha {
 namespace {
 
 constexpr int64_t kFiletimeEpoch = 116444736000000000;  // 1601 -> 1970 in 100 ns
-
-std::wstring widen(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string narrow(const wchar_t* w) {
-  int len = static_cast<int>(wcslen(w));
-  if (len == 0) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, len, nullptr, 0, nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w, len, s.data(), n, nullptr, nullptr);
-  return s;
-}
 
 // UTF-16 path for the W functions. Past MAX_PATH only the \\?\ form works,
 // and it takes no '/' and no relative parts, so it is used only for long

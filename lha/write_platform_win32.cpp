@@ -3,22 +3,15 @@
 #include <windows.h>
 
 #include "lha/write_platform.h"
+#include "lha/utf16_win32.h"
 
 namespace lha {
 namespace {
 
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
 // Folders open only with FILE_FLAG_BACKUP_SEMANTICS; no access is needed to
 // read the identity.
 HANDLE open_for_query(const std::string& path) {
-  return CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  return CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -48,7 +41,7 @@ std::optional<std::string> read_link(const std::string&) { return std::nullopt; 
 InputDetails input_details(const std::string& path) {
   InputDetails d;
   WIN32_FILE_ATTRIBUTE_DATA a;
-  if (GetFileAttributesExW(wide(path).c_str(), GetFileExInfoStandard, &a)) {
+  if (GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &a)) {
     d.win_ctime = as_u64(a.ftCreationTime);
     d.win_mtime = as_u64(a.ftLastWriteTime);
     d.win_atime = as_u64(a.ftLastAccessTime);

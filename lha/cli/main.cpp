@@ -20,22 +20,16 @@
 #else
 #include <unistd.h>
 #endif
+#include "lha/utf16_win32.h"
 
 namespace {
 
 #ifdef _WIN32
-std::string narrow(const wchar_t* w) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
-  std::string s(n > 0 ? n - 1 : 0, '\0');
-  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, s.data(), n, nullptr, nullptr);
-  return s;
-}
-
 std::vector<std::string> arguments(int, char**) {
   std::vector<std::string> out;
   int argc = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-  for (int i = 1; i < argc; ++i) out.push_back(narrow(argv[i]));
+  for (int i = 1; i < argc; ++i) out.push_back(lha::narrow(argv[i]));
   LocalFree(argv);
   return out;
 }
@@ -44,9 +38,7 @@ void write_text(FILE* stream, const std::string& utf8) {
   HANDLE h = GetStdHandle(stream == stderr ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
   DWORD mode;
   if (GetConsoleMode(h, &mode)) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(n, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    std::wstring w = lha::widen(utf8);
     DWORD written;
     WriteConsoleW(h, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
   } else {

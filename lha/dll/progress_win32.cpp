@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include "lha/utf16_win32.h"
 
 namespace lha {
 
@@ -19,13 +20,6 @@ namespace {
 constexpr wchar_t kClassName[] = L"SorvaneUnLhaProgress";
 constexpr int kIdName = 100, kIdPercent = 101, kIdBar = 102;
 constexpr UINT_PTR kTimer = 1;
-
-std::wstring widen(const std::string& utf8) {
-  int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(n, L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
 
 class WindowProgress : public Progress {
  public:

@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
+#include "lha/utf16_win32.h"
 #endif
 
 namespace {
@@ -22,10 +23,7 @@ std::vector<std::string> arguments(int argc, char** argv) {
   int n = 0;
   wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
   for (int i = 1; i < n; ++i) {
-    int len = WideCharToMultiByte(CP_UTF8, 0, w[i], -1, nullptr, 0, nullptr, nullptr);
-    std::string s(len > 0 ? static_cast<size_t>(len - 1) : 0, '\0');
-    if (len > 1) WideCharToMultiByte(CP_UTF8, 0, w[i], -1, s.data(), len, nullptr, nullptr);
-    out.push_back(std::move(s));
+    out.push_back(lha::narrow(w[i]));
   }
   LocalFree(w);
 #else
@@ -39,9 +37,7 @@ void print(const std::string& utf8) {
   HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
   DWORD mode;
   if (GetConsoleMode(h, &mode)) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring w(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    std::wstring w = lha::widen(utf8);
     DWORD written;
     WriteConsoleW(h, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
     return;

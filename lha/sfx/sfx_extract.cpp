@@ -11,6 +11,7 @@
 #else
 #include <unistd.h>
 #endif
+#include "lha/utf16_win32.h"
 
 namespace lha {
 
@@ -61,12 +62,7 @@ std::string self_path() {
     }
     w.resize(w.size() * 2);
   }
-  int len = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                                nullptr, nullptr);
-  std::string s(static_cast<size_t>(len), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), len, nullptr,
-                      nullptr);
-  return s;
+  return lha::narrow(w);
 #else
   std::string s(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", s.data(), s.size());

@@ -14,32 +14,15 @@
 
 #include "lha/result.h"
 #include "lha/sfx/sfx_extract.h"
+#include "lha/utf16_win32.h"
 
 namespace {
-
-std::wstring wide(const std::string& s) {
-  if (s.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-  std::wstring w(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
-  return w;
-}
-
-std::string narrow(const std::wstring& w) {
-  if (w.empty()) return {};
-  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string s(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
-                      nullptr);
-  return s;
-}
 
 std::vector<std::string> arguments() {
   std::vector<std::string> out;
   int n = 0;
   wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &n);
-  for (int i = 1; i < n; ++i) out.push_back(narrow(argv[i]));
+  for (int i = 1; i < n; ++i) out.push_back(lha::narrow(argv[i]));
   LocalFree(argv);
   return out;
 }
@@ -113,7 +96,7 @@ class ProgressWindow final : public lha::Progress {
   bool update(const std::string& name, uint64_t done, uint64_t total) override {
     if (name != shown_) {
       shown_ = name;
-      SetWindowTextW(label_, wide(name).c_str());
+      SetWindowTextW(label_, lha::widen(name).c_str());
     }
     WPARAM pos = total ? static_cast<WPARAM>(done * 1000 / total) : 0;
     SendMessageW(bar_, PBM_SETPOS, pos, 0);
@@ -157,7 +140,7 @@ std::wstring summary(const std::string& text) {
     }
     at = nl + 1;
   }
-  return wide(s);
+  return lha::widen(s);
 }
 
 }  // namespace
@@ -166,11 +149,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   using namespace lha::sfx;
   Options o = parse_options(arguments());
   std::string self = self_path();
-  std::wstring name = wide(self.substr(self.find_last_of("\\/") + 1));
+  std::wstring name = lha::widen(self.substr(self.find_last_of("\\/") + 1));
   g_title = name + L" - 自己解凍";
   if (!o.error.empty() || o.help) {
     if (!o.quiet)
-      message((o.error.empty() ? L"" : wide(o.error) + L"\r\n\r\n") +
+      message((o.error.empty() ? L"" : lha::widen(o.error) + L"\r\n\r\n") +
                   L"使い方: " + name + L" [-d 展開先フォルダ] [-q]\r\n"
                   L"-d  尋ねずにそのフォルダへ展開します\r\n"
                   L"-q  何も表示しません",
@@ -183,10 +166,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     folder = folder_of(self);
     if (!o.quiet) {
       OleInitialize(nullptr);
-      std::wstring chosen = ask_folder(wide(folder));
+      std::wstring chosen = ask_folder(lha::widen(folder));
       OleUninitialize();
       if (chosen.empty()) return 0x1B;  // cancelled: nothing was written
-      folder = narrow(chosen);
+      folder = lha::narrow(chosen);
     }
   }
 
@@ -199,7 +182,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     ProgressWindow progress;
     r = extract_all(self, folder, &progress);
   }
-  std::wstring where = wide(folder);
+  std::wstring where = lha::widen(folder);
   std::wstring count = std::to_wstring(r.files);
   if (r.code == 0)
     message(L"展開しました。\r\n\r\n" + where + L"\r\n" + count + L" 個のファイル", MB_ICONINFORMATION);
