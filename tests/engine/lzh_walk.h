@@ -10,6 +10,7 @@
 
 #include "lha/method.h"
 #include "lha/stream.h"
+#include "tests/fuzz/mem_file.h"
 
 namespace lzh_walk {
 
@@ -97,21 +98,6 @@ inline std::vector<RawEntry> walk(const std::vector<uint8_t>& b) {
   return out;
 }
 
-// An InStream over a byte range.
-class MemIn : public lha::InStream {
- public:
-  MemIn(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  size_t read(uint8_t* buf, size_t n) override {
-    if (n > n_) n = n_;
-    std::memcpy(buf, p_, n);
-    p_ += n;
-    n_ -= n;
-    return n;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-};
+using lha_fuzz::MemIn;  // an InStream over a byte range
 
 }  // namespace lzh_walk

@@ -13,26 +13,9 @@
 
 #include "lha/decoder.h"
 #include "lha/result.h"
+#include "tests/fuzz/mem_file.h"
 
-namespace {
-
-class MemIn : public lha::InStream {
- public:
-  MemIn(const uint8_t* p, size_t n) : p_(p), n_(n) {}
-  size_t read(uint8_t* buf, size_t n) override {
-    if (n > n_) n = n_;
-    std::memcpy(buf, p_, n);
-    p_ += n;
-    n_ -= n;
-    return n;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
-};
-
-}  // namespace
+using lha_fuzz::MemIn;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 3) return 0;

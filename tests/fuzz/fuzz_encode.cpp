@@ -14,6 +14,7 @@
 #include "lha/decoder.h"
 #include "lha/encoder.h"
 #include "lha/result.h"
+#include "tests/fuzz/mem_file.h"
 
 namespace {
 
@@ -21,22 +22,6 @@ class Sink final : public lha::OutStream {
  public:
   void write(const uint8_t* buf, size_t n) override { data.insert(data.end(), buf, buf + n); }
   std::vector<uint8_t> data;
-};
-
-class MemIn final : public lha::InStream {
- public:
-  explicit MemIn(const std::vector<uint8_t>& v) : p_(v.data()), n_(v.size()) {}
-  size_t read(uint8_t* buf, size_t n) override {
-    if (n > n_) n = n_;
-    std::memcpy(buf, p_, n);
-    p_ += n;
-    n_ -= n;
-    return n;
-  }
-
- private:
-  const uint8_t* p_;
-  size_t n_;
 };
 
 }  // namespace
@@ -67,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   enc->finish();
   if (enc->packed_size() != packed.data.size()) std::abort();
 
-  MemIn in(packed.data);
+  lha_fuzz::MemIn in(packed.data.data(), packed.data.size());
   auto dec = lha::make_decoder(method, in, packed.data.size(), input.size());
   std::vector<uint8_t> out(input.size() + 1);
   size_t got = 0;

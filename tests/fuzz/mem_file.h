@@ -1,6 +1,7 @@
-// A read-only lha::File over bytes someone else owns, so the fuzz target and
-// its regression test hand the reader an input without copying it. Writing
-// is refused the way a read-only file would refuse it.
+// Inputs over bytes someone else owns, so the fuzz targets and the tests
+// that replay them hand the engine an input without copying it: MemView, a
+// read-only lha::File (writing is refused the way a read-only file would
+// refuse it), and MemIn, an lha::InStream for the decoders.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -8,6 +9,7 @@
 
 #include "lha/fs.h"
 #include "lha/result.h"
+#include "lha/stream.h"
 
 namespace lha_fuzz {
 
@@ -34,6 +36,22 @@ class MemView final : public lha::File {
   const uint8_t* data_;
   uint64_t size_;
   uint64_t pos_ = 0;
+};
+
+class MemIn final : public lha::InStream {
+ public:
+  MemIn(const uint8_t* p, size_t n) : p_(p), n_(n) {}
+  size_t read(uint8_t* buf, size_t n) override {
+    if (n > n_) n = n_;
+    std::memcpy(buf, p_, n);
+    p_ += n;
+    n_ -= n;
+    return n;
+  }
+
+ private:
+  const uint8_t* p_;
+  size_t n_;
 };
 
 }  // namespace lha_fuzz
