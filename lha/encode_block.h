@@ -73,8 +73,9 @@ struct CostModel {
   uint32_t off[kMaxOffsetSyms];
 };
 
-// Costs of the codes built from these counts. Symbols the counts never use
-// cost a little more than the rarest used one, so a later parse may still try them.
+// Costs from these counts: a used symbol costs between its code length and
+// its entropy; symbols the counts never use cost a little more than the
+// longest code, so a later parse may still try them.
 void costs_from_stats(const LhFormat& f, const BlockStats& s, CostModel& m);
 // A neutral start for data nothing is known of yet: literals priced by their
 // frequency in `sample`, matches by a rough curve.
