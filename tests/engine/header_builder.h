@@ -71,15 +71,21 @@ struct Fields {
   uint8_t os = 'M';
 };
 
-// Level 0; `extension` follows the CRC (e.g. the Unix 'U' block).
-inline Bytes level0(const Fields& f, const Bytes& name, const Bytes& extension = "") {
-  Bytes h(2, '\0');
+// The fields every level starts with after its first two bytes: method,
+// stored size, original size, time, attribute (level 2/3: reserved) and level.
+inline void put_base(Bytes& h, const Fields& f, uint32_t packed, char level) {
   h += f.method;
-  put32(h, f.packed);
+  put32(h, packed);
   put32(h, f.original);
   put32(h, f.time);
   h += static_cast<char>(f.attr);
-  h += '\0';
+  h += level;
+}
+
+// Level 0; `extension` follows the CRC (e.g. the Unix 'U' block).
+inline Bytes level0(const Fields& f, const Bytes& name, const Bytes& extension = "") {
+  Bytes h(2, '\0');
+  put_base(h, f, f.packed, '\0');
   h += static_cast<char>(name.size());
   h += name;
   put16(h, f.crc);
@@ -92,12 +98,7 @@ inline Bytes level0(const Fields& f, const Bytes& name, const Bytes& extension =
 inline Bytes level1(const Fields& f, const Bytes& name, const std::vector<Ext>& exts) {
   Bytes ch = chain(exts);
   Bytes h(2, '\0');
-  h += f.method;
-  put32(h, f.packed + static_cast<uint32_t>(ch.size()));
-  put32(h, f.original);
-  put32(h, f.time);
-  h += static_cast<char>(f.attr);
-  h += '\1';
+  put_base(h, f, f.packed + static_cast<uint32_t>(ch.size()), '\1');
   h += static_cast<char>(name.size());
   h += name;
   put16(h, f.crc);
@@ -111,12 +112,7 @@ inline Bytes level1(const Fields& f, const Bytes& name, const std::vector<Ext>& 
 inline Bytes level2(const Fields& f, std::vector<Ext> exts, bool with_crc = true) {
   if (with_crc) exts.insert(exts.begin(), Ext{0x00, Bytes(2, '\0')});
   Bytes h(2, '\0');
-  h += f.method;
-  put32(h, f.packed);
-  put32(h, f.original);
-  put32(h, f.time);
-  h += static_cast<char>(f.attr);
-  h += '\2';
+  put_base(h, f, f.packed, '\2');
   put16(h, f.crc);
   h += static_cast<char>(f.os);
   put16(h, first_size(exts));
@@ -135,12 +131,7 @@ inline Bytes level3(const Fields& f, const std::vector<Ext>& exts) {
   Bytes ch = chain(exts, 4);
   Bytes h;
   put16(h, 4);
-  h += f.method;
-  put32(h, f.packed);
-  put32(h, f.original);
-  put32(h, f.time);
-  h += static_cast<char>(f.attr);
-  h += '\3';
+  put_base(h, f, f.packed, '\3');
   put16(h, f.crc);
   h += static_cast<char>(f.os);
   put32(h, static_cast<uint32_t>(32 + ch.size()));
