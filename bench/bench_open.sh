@@ -56,7 +56,8 @@ dll=$(dirname "$exe")/UnLHA.dll
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
 probe_exe=$work/open_probe.exe
-if [ ! -f "$probe_exe" ] || [ "$root/bench/open_probe.cpp" -nt "$probe_exe" ]; then
+if [ ! -f "$probe_exe" ] || [ "$root/bench/open_probe.cpp" -nt "$probe_exe" ] ||
+   [ "$root/tests/e2e/window_search.h" -nt "$probe_exe" ]; then
   x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -DUNICODE -D_UNICODE -static \
     -o "$probe_exe" "$root/bench/open_probe.cpp" -luser32 -lgdi32 -lshell32 -lcomctl32
 fi

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+#include "../tests/e2e/window_search.h"
+
 namespace {
 
 constexpr wchar_t kMainClass[] = L"SorvaneForm";
@@ -89,44 +91,7 @@ unsigned long long UnixNs() {
   return (t - 116444736000000000ULL) * 100;
 }
 
-std::wstring TextOf(HWND h) {
-  wchar_t buf[512] = {};
-  DWORD_PTR got = 0;
-  SendMessageTimeoutW(h, WM_GETTEXT, 511, reinterpret_cast<LPARAM>(buf), SMTO_ABORTIFHUNG, 2000, &got);
-  return buf;
-}
-
-std::wstring ClassOf(HWND h) {
-  wchar_t cls[256] = {};
-  GetClassNameW(h, cls, 255);
-  return cls;
-}
-
-struct Search {
-  std::wstring cls, title;
-  DWORD pid = 0;  // 0: any process
-  bool visible = true;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK Visit(HWND h, LPARAM lp) {
-  auto* s = reinterpret_cast<Search*>(lp);
-  if (s->visible && !IsWindowVisible(h)) return TRUE;
-  if (s->cls != L"-" && ClassOf(h) != s->cls) return TRUE;
-  if (s->pid) {
-    DWORD pid = 0;
-    GetWindowThreadProcessId(h, &pid);
-    if (pid != s->pid) return TRUE;
-  }
-  if (s->title != L"-" && TextOf(h).rfind(s->title, 0) != 0) return TRUE;
-  s->found = h;
-  return FALSE;
-}
-
-HWND Find(Search s) {
-  EnumWindows(Visit, reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
+using window_search::FindTop;
 
 // Polls every millisecond (Wine's Sleep(1) is one) until done() or ms pass.
 template <class F>
@@ -161,7 +126,7 @@ int Launch(int rows, const std::wstring& exe, const std::wstring& arg) {
   HWND main = nullptr;
   Until(kLongest, [&] {
     if (!main) {
-      main = Find({kMainClass, L"-", pi.dwProcessId, false});
+      main = FindTop({kMainClass, L"-", pi.dwProcessId, false});
       if (!main) return false;
       window_ms = c.Ms();
     }
@@ -181,7 +146,7 @@ int Launch(int rows, const std::wstring& exe, const std::wstring& arg) {
 int Watch(int rows, int ms) {
   HWND main = nullptr;
   bool done = Until(ms, [&] {
-    if (!main) main = Find({kMainClass, L"-", 0, true});
+    if (!main) main = FindTop({kMainClass, L"-", 0, true});
     return main && Rows(main) >= rows;
   });
   unsigned long long at = UnixNs();
@@ -345,7 +310,7 @@ int main() {
   if (cmd == L"nop") return 0;
   if (cmd == L"wait") {
     HWND h = nullptr;
-    Until(num(4), [&] { return (h = Find({arg(2), arg(3), 0, true})) != nullptr; });
+    Until(num(4), [&] { return (h = FindTop({arg(2), arg(3), 0, true})) != nullptr; });
     if (!h) return 1;
     Out(Hex(h) + "\n");
     return 0;

@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+#include "window_search.h"
+
 namespace {
 
 std::string Utf8(const std::wstring& w) {
@@ -60,37 +62,7 @@ std::string Hex(HWND h) {
   return buf;
 }
 
-std::wstring TextOf(HWND h) {
-  // WM_GETTEXT through SendMessageTimeout: a hung target must not hang us.
-  DWORD_PTR n = 0;
-  SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &n);
-  std::wstring w(n + 1, L'\0');
-  DWORD_PTR got = 0;
-  SendMessageTimeoutW(h, WM_GETTEXT, n + 1, reinterpret_cast<LPARAM>(w.data()), SMTO_ABORTIFHUNG, 2000,
-                      &got);
-  w.resize(got);
-  return w;
-}
-
-std::wstring ClassOf(HWND h) {
-  wchar_t cls[256] = {};
-  GetClassNameW(h, cls, 255);
-  return cls;
-}
-
-struct Search {
-  std::wstring cls, title;
-  HWND found = nullptr;
-};
-
-BOOL CALLBACK Visit(HWND h, LPARAM lp) {
-  auto* s = reinterpret_cast<Search*>(lp);
-  if (!IsWindowVisible(h)) return TRUE;
-  if (s->cls != L"-" && ClassOf(h) != s->cls) return TRUE;
-  if (s->title != L"-" && TextOf(h).rfind(s->title, 0) != 0) return TRUE;
-  s->found = h;
-  return FALSE;
-}
+using window_search::TextOf;
 
 template <class F>
 bool Until(int ms, F done) {
@@ -100,12 +72,9 @@ bool Until(int ms, F done) {
 }
 
 HWND WaitWindow(const std::wstring& cls, const std::wstring& title, int ms) {
-  Search s{cls, title};
-  Until(ms, [&] {
-    EnumWindows(Visit, reinterpret_cast<LPARAM>(&s));
-    return s.found != nullptr;
-  });
-  return s.found;
+  HWND found = nullptr;
+  Until(ms, [&] { return (found = window_search::FindTop({cls, title})) != nullptr; });
+  return found;
 }
 
 HWND ChildOfClass(HWND parent, const wchar_t* cls) {
@@ -258,13 +227,7 @@ int main() {
   if (cmd == L"close") return PostMessageW(Handle(arg(2)), WM_CLOSE, 0, 0) ? 0 : 1;
   if (cmd == L"menu-open") return WaitWindow(L"#32768", L"-", num(2)) ? 0 : 1;
   if (cmd == L"menu-closed")
-    return Until(num(2), [] {
-             Search s{L"#32768", L"-"};
-             EnumWindows(Visit, reinterpret_cast<LPARAM>(&s));
-             return s.found == nullptr;
-           })
-               ? 0
-               : 1;
+    return Until(num(2), [] { return window_search::FindTop({L"#32768", L"-"}) == nullptr; }) ? 0 : 1;
   if (cmd == L"remove") {
     wchar_t path[MAX_PATH * 2] = {};
     ExpandEnvironmentStringsW(arg(2).c_str(), path, MAX_PATH * 2);
