@@ -28,6 +28,9 @@ run_tier native build/native -DCMAKE_BUILD_TYPE=Release
 run_tier sanitize build/asan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON
 
 . "$root/scripts/xvfb.sh"
+# One wineserver for the whole tier, up until the end: no test starts while
+# the server of the last one is shutting down.
+wineserver -p >/dev/null 2>&1 </dev/null || true
 run_tier windows build/win -DCMAKE_BUILD_TYPE=Release \
   --toolchain "$root/cmake/mingw-w64-x86_64.cmake"
 wineserver -k 2>/dev/null || true

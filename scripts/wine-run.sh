@@ -1,6 +1,26 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine with the project's prefix: CMake's
 # cross-compiling emulator, so ctest runs the Windows tests this way.
+#
+# Now and then Wine fails to start a program at all: it exits non-zero
+# within a moment, before the program has written a byte (seen once in a
+# few hundred runs on a loaded two-core machine). A test program always
+# writes something, so a run that fails quickly and silently is Wine's
+# failure, not the program's, and is tried again (twice at most). The
+# output goes through files for that; it is shown once the run ends.
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/env.sh"
-exec wine "$@"
+out=$(mktemp); err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+for attempt in 1 2 3; do
+  start=$(date +%s%N)
+  wine "$@" >"$out" 2>"$err"
+  rc=$?
+  ms=$((($(date +%s%N) - start) / 1000000))
+  if [ "$rc" = 0 ] || [ -s "$out" ] || [ -s "$err" ] || [ "$ms" -ge 2000 ] || [ "$attempt" = 3 ]; then
+    break
+  fi
+  echo "wine-run: wine exited $rc after $ms ms without output; starting it again" >&2
+done
+cat "$out"; cat "$err" >&2
+exit "$rc"
