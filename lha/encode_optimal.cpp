@@ -10,7 +10,6 @@ namespace lha {
 namespace {
 
 constexpr uint32_t kSegment = 256 * 1024;    // positions searched, parsed and split at once
-constexpr uint32_t kKeepMatches = 24;        // longest matches kept per position
 constexpr uint32_t kSplitCodeLimit = 60000;  // headroom under 65535 for the re-parse
 
 uint32_t item_length(uint32_t item) {
@@ -63,9 +62,19 @@ void OptimalEncoder::gather(const uint8_t* buf, uint32_t from, uint32_t to, uint
     if (max_len < kMinMatch) continue;
     uint32_t cnt = mf_.find(buf, pos - 1, max_len, cfg_.nice_len, cfg_.depth, found_.data());
     if (cnt == 0) continue;
-    uint32_t from_match = cnt > kKeepMatches ? cnt - kKeepMatches : 0;
-    cache_.insert(cache_.end(), found_.begin() + from_match, found_.begin() + cnt);
-    uint32_t longest = found_[cnt - 1].len;
+    const uint32_t longest = found_[cnt - 1].len;
+    // A match is worth keeping only if every longer one costs more offset
+    // bits: otherwise the longer match, cut short, is as cheap at its
+    // lengths. Kept from the longest down, then put back in rising order.
+    const size_t at = cache_.size();
+    int cheapest = 64;
+    for (uint32_t k = cnt; k-- > 0;) {
+      int q = offset_symbol(found_[k].dist1);
+      if (q >= cheapest) continue;
+      cheapest = q;
+      cache_.push_back(found_[k]);
+    }
+    std::reverse(cache_.begin() + at, cache_.end());
     if (longest < std::min(cfg_.nice_len, max_len)) continue;
     // A long match is taken whole: the positions it covers are only indexed.
     for (uint32_t j = 1; j < longest && pos < to; ++j, ++pos) {

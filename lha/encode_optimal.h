@@ -3,7 +3,8 @@
 // Every LH length has its own symbol and every offset costs its bit length
 // plus a Huffman-coded prefix, so a good parse depends on the block's own
 // codes. A chunk is worked through in segments; per segment we (1) record
-// all matches the binary-tree finder reports at every position, (2) parse
+// the matches the binary-tree finder reports at every position that no
+// longer one makes redundant (at most one per offset bit length), (2) parse
 // the segment by shortest path over bit costs from the last block written,
 // (3) choose block boundaries on a grid of cells by dynamic programming over
 // estimated block sizes, and (4) re-parse each block with costs from its own
