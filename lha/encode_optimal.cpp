@@ -10,6 +10,7 @@ namespace lha {
 namespace {
 
 constexpr uint32_t kSegment = 256 * 1024;    // positions searched, parsed and split at once
+constexpr uint32_t kLearn = 64 * 1024;       // parsed with rough costs at a chunk's start
 constexpr uint32_t kSplitCodeLimit = 60000;  // headroom under 65535 for the re-parse
 
 uint32_t item_length(uint32_t item) {
@@ -239,9 +240,10 @@ void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t e
     drop_before(pending);
     gather(buf, gathered_, seg_end, end);
     if (first_segment) {
-      // Nothing is known yet: parse once with rough costs to learn some.
-      default_costs(f_, buf + pending, seg_end - pending, last_);
-      parse(buf, pending, seg_end, last_, items_);
+      // Nothing is known yet: parse the start with rough costs to learn some.
+      const uint32_t learn_end = std::min(seg_end, pending + kLearn);
+      default_costs(f_, buf + pending, learn_end - pending, last_);
+      parse(buf, pending, learn_end, last_, items_);
       stats_of(items_, s);
       costs_from_stats(f_, s, last_);
       first_segment = false;
