@@ -8,8 +8,11 @@
 # writes something, so a run that fails quickly and silently is Wine's
 # failure, not the program's, and is tried again (twice at most). The
 # output goes through files for that; it is shown once the run ends.
+# WINE_RUN_EXEC=1 runs Wine in this process instead, with no second try:
+# for a program the caller ends by its pid (the end-to-end tests' window).
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/env.sh"
+[ "${WINE_RUN_EXEC:-}" = 1 ] && exec wine "$@"
 out=$(mktemp); err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 for attempt in 1 2 3; do

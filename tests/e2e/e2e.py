@@ -93,8 +93,9 @@ class App:
     def __init__(self, args=(), exe=None, cwd=None):
         rc, _ = probe('wait', 'SorvaneForm', '-', '0')
         check(rc != 0, 'a Sorvane window from an earlier run is still open')
-        self.proc = subprocess.Popen([WINE_RUN, exe or EXE, *args], env=ENV, cwd=cwd,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Wine in the wrapper's own process, so stop() ends it by this pid.
+        self.proc = subprocess.Popen([WINE_RUN, exe or EXE, *args], env=dict(ENV, WINE_RUN_EXEC='1'),
+                                     cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.hwnd = None
 
     def main_window(self, timeout_ms=20000):
