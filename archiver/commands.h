@@ -13,20 +13,31 @@ inline std::string Quote(const std::string& s) { return '"' + s + '"'; }
 inline std::string ListCommand(const std::string& archive) {
   return "l " + Quote(archive) + " -x1";
 }
+// The entry commands name one entry by its whole stored path as the listing
+// gave it, with --exact: the library then acts on that entry alone (no
+// wildcards, no name matched in another folder, no shortened name that
+// points elsewhere once the archive has changed) or refuses. A quote cannot
+// stand inside a quoted token, so a name holding one cannot be passed at all.
+inline bool CanQuote(const std::string& name) { return name.find('"') == std::string::npos; }
+
+inline std::string EntryCommand(const std::string& verb, const std::string& archive,
+                                const std::string& folder, const std::string& name) {
+  return verb + " --exact " + Quote(archive) + " " + Quote(folder + "\\") + " " + Quote(name);
+}
 inline std::string ExtractCommand(const std::string& archive, const std::string& folder,
                                   const std::string& name) {
-  return "x -c " + Quote(archive) + " " + Quote(folder + "\\") + " " + Quote(name);
+  return EntryCommand("x -c", archive, folder, name);
 }
 inline std::string ExtractAllCommand(const std::string& archive, const std::string& folder) {
-  return ExtractCommand(archive, folder, "*.*");
+  return "x -c " + Quote(archive) + " " + Quote(folder + "\\") + " " + Quote("*.*");
 }
 inline std::string DeleteCommand(const std::string& archive, const std::string& folder,
                                  const std::string& name) {
-  return "d " + Quote(archive) + " " + Quote(folder + "\\") + " " + Quote(name);
+  return EntryCommand("d", archive, folder, name);
 }
 inline std::string ShowCommand(const std::string& archive, const std::string& folder,
                                const std::string& name) {
-  return "e -m2 " + Quote(archive) + " " + Quote(folder + "\\") + " " + Quote(name);
+  return EntryCommand("e -m2", archive, folder, name);
 }
 inline std::string AddCommand(const std::string& archive, const std::string& file) {
   return "a " + Quote(archive) + " " + Quote(file);

@@ -14,9 +14,11 @@ int RunUnLha(FormState& f, const std::string& command) {
   return f.platform.archiver.UnLha(command, f.OutputBuffer, f.OutputSize);
 }
 
+void ReportFailure(FormState& f) { f.platform.msgbox.Show(texts::kErr); }
+
 bool RunOrReport(FormState& f, const std::string& command) {
   if (!CommandFailed(RunUnLha(f, command))) return true;
-  f.platform.msgbox.Show(texts::kErr);
+  ReportFailure(f);
   return false;
 }
 

@@ -19,7 +19,7 @@ int run_delete(const ParsedCommand& c, CommandIo& io) {
   if (c.names.empty()) throw Error(kErrUsage, "no names to delete");
   OpenedArchive a = open_archive(c.archive);
   refuse_damaged(a.archive, c.archive);
-  Selection s = select_entries(a.archive.entries, c.names);
+  Selection s = select_for(a.archive.entries, c);
   if (s.count == 0) return report_unmatched(s, io.text);
 
   const auto& entries = a.archive.entries;

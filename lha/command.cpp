@@ -55,7 +55,8 @@ std::vector<Token> tokenize(std::string_view line) {
 // and "m" alone mean "x1" and "m1"; "jw" takes any digits (for "s").
 bool known_switch(const std::string& s) {
   static const char* const kKnown[] = {"x0", "x1", "c",  "m0", "m1", "m2", "n",  "h0", "h1",
-                                       "h2", "o5", "o6", "o7", "z",  "e0", "e1", "e2", "p"};
+                                       "h2", "o5", "o6", "o7", "z",  "e0", "e1", "e2", "p",
+                                       "-exact"};
   for (const char* k : kKnown)
     if (s == k) return true;
   if (s.compare(0, 2, "jw") == 0) {
@@ -179,7 +180,8 @@ constexpr const char kUsage[] =
     "switches: -x1 full paths in the listing, -c overwrite without the time check,\n"
     "          -m1 no questions, -m2 no messages, -n no progress window,\n"
     "          -h0/-h1/-h2 header level, -o5/-o6/-o7 method, -z store,\n"
-    "          -e0/-e1/-e2 effort, -p keep paths (a), -jw2 window stub (s)\n";
+    "          -e0/-e1/-e2 effort, -p keep paths (a), -jw2 window stub (s),\n"
+    "          --exact every name is one whole stored path, literally\n";
 
 }  // namespace
 
@@ -209,7 +211,13 @@ CommandOutput run_command(std::string_view command_line, const CommandContext& c
                                                         : to_utf8(command_line, ctx.io_charset);
     std::vector<Token> operands;
     ParsedCommand c = parse_tokens(tokenize(line), &operands);
+    c.io_charset = ctx.io_charset;
     if (c.command != 'a') assign_operands(c, operands, path_exists);
+    if (c.has("-exact")) {
+      if (std::string_view("lvxetdp").find(c.command) == std::string_view::npos)
+        throw Error(kErrUsage, "--exact names entries; it does not go with this command");
+      if (c.names.empty()) throw Error(kErrUsage, "--exact needs the names of the entries");
+    }
     if (!c.has("n") && ctx.make_progress) progress = ctx.make_progress();
     io.progress = progress.get();
     switch (c.command) {

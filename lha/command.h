@@ -35,6 +35,9 @@ struct ParsedCommand {
   std::string archive;
   std::string base;                   // base folder with its trailing separator, or empty
   std::vector<std::string> names;     // names, wildcards, files to add
+  // The charset the line came in (run_command's io_charset): exact names are
+  // compared with entry names as that charset renders them.
+  Charset io_charset = Charset::kUtf8;
   bool has(std::string_view sw) const;
   // The rest of the first switch that begins with prefix ("h2" -> "2").
   std::optional<std::string> value(std::string_view prefix) const;

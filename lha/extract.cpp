@@ -518,11 +518,13 @@ class Extractor {
 
 int cmd_extract(const ParsedCommand& c, CommandIo& io) {
   OpenedArchive a = open_archive(c.archive);
-  Selection sel = select_entries(a.archive.entries, c.names);
+  Selection sel = select_for(a.archive.entries, c);
   Outcome result;
   result.add(report_unmatched(sel, io.text));
-  Extractor x(c, io, a);
-  result.add(x.run(sel));
+  if (sel.count > 0) {  // nothing chosen: not even the base folder is made
+    Extractor x(c, io, a);
+    result.add(x.run(sel));
+  }
   if (a.archive.damage != kOk) {
     io.text += printable(a.archive.damage_text.empty() ? result_text(a.archive.damage)
                                                        : a.archive.damage_text) +
@@ -535,7 +537,7 @@ int cmd_extract(const ParsedCommand& c, CommandIo& io) {
 int cmd_test(const ParsedCommand& c, CommandIo& io) {
   OpenedArchive a = open_archive(c.archive);
   const auto& entries = a.archive.entries;
-  Selection sel = select_entries(entries, c.names);
+  Selection sel = select_for(entries, c);
   Outcome result;
   result.add(report_unmatched(sel, io.text));
   uint64_t total = 0;

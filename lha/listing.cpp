@@ -260,7 +260,7 @@ void append_listing(std::string& out, const std::vector<const Entry*>& entries,
 int cmd_list(const ParsedCommand& c, CommandIo& io) {
   OpenedArchive o = open_archive(c.archive);
   const Archive& a = o.archive;
-  Selection sel = select_entries(a.entries, c.names);
+  Selection sel = select_for(a.entries, c);
   std::vector<const Entry*> shown;
   shown.reserve(sel.count);
   for (size_t i = 0; i < a.entries.size(); ++i)

@@ -19,6 +19,7 @@ const char* result_text(int code) {
     case kErrOutputCut: return "output text cut for lack of room";
     case kErrCancelled: return "cancelled";
     case kErrSelfAdd: return "the archive cannot be added to itself";
+    case kErrAmbiguous: return "a name stood for more than one entry";
     default: return "internal error";
   }
 }

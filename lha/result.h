@@ -24,6 +24,7 @@ enum Result : int {
   kErrOutputCut = 0x801A,    // output text did not fit the caller's area
   kErrCancelled = 0x801B,    // the user pressed Cancel
   kErrSelfAdd = 0x801C,      // the archive was named as an input
+  kErrAmbiguous = 0x801D,    // an exact name stood for more than one entry
   kErrInternal = 0x801F,
 };
 

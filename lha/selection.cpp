@@ -1,7 +1,10 @@
 // Opening an archive for reading and choosing entries by name.
 #include "lha/selection.h"
 
+#include <unordered_map>
+
 #include "lha/alias.h"
+#include "lha/listing.h"
 #include "lha/match.h"
 #include "lha/result.h"
 #include "lha/text.h"
@@ -94,9 +97,53 @@ Selection select_entries(const std::vector<Entry>& entries, const std::vector<st
   return s;
 }
 
+Selection select_exact(const std::vector<Entry>& entries, const std::vector<std::string>& names,
+                       Charset io_charset) {
+  // Every spelling that stands for entry i, mapped to i; an entry is listed
+  // once per distinct spelling, so a key with two indexes is truly shared.
+  std::unordered_map<std::string, std::vector<size_t>> by_name;
+  by_name.reserve(entries.size() * 2);
+  auto add = [&](std::string key, size_t i) {
+    auto& v = by_name[std::move(key)];
+    if (v.empty() || v.back() != i) v.push_back(i);
+  };
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    std::string shown = listing_name(e, true);
+    if (io_charset != Charset::kUtf8) shown = to_utf8(from_utf8(shown, io_charset), io_charset);
+    add(e.path, i);
+    if (e.is_dir) add(e.path + "/", i);
+    if (shown != e.path) add(std::move(shown), i);
+  }
+  Selection s;
+  s.exact = true;
+  s.chosen.assign(entries.size(), false);
+  for (const auto& n : names) {
+    auto it = by_name.find(n);
+    if (it == by_name.end())
+      s.unmatched.push_back(n);
+    else if (it->second.size() > 1)
+      s.ambiguous.push_back(n);
+    else
+      s.chosen[it->second[0]] = true;
+  }
+  if (!s.unmatched.empty() || !s.ambiguous.empty()) s.chosen.assign(entries.size(), false);
+  for (bool c : s.chosen) s.count += c;
+  return s;
+}
+
+Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c) {
+  return c.has("-exact") ? select_exact(entries, c.names, c.io_charset)
+                         : select_entries(entries, c.names);
+}
+
 int report_unmatched(const Selection& s, std::string& text) {
   for (const auto& n : s.unmatched) text += "no entry matches " + printable(n) + "\n";
-  return s.unmatched.empty() ? kOk : kErrNoMatch;
+  for (const auto& n : s.ambiguous) text += "more than one entry is " + printable(n) + "\n";
+  if (s.exact && (!s.unmatched.empty() || !s.ambiguous.empty()))
+    text += "nothing done: with --exact every name must be one entry\n";
+  if (!s.unmatched.empty()) return kErrNoMatch;
+  return s.ambiguous.empty() ? kOk : kErrAmbiguous;
 }
 
 }  // namespace lha

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lha/archive.h"
+#include "lha/command.h"
 
 namespace lha {
 
@@ -21,6 +22,8 @@ OpenedArchive open_archive(const std::string& path);
 struct Selection {
   std::vector<bool> chosen;            // by entry index
   std::vector<std::string> unmatched;  // names that selected nothing
+  std::vector<std::string> ambiguous;  // exact names that stood for several entries
+  bool exact = false;                  // chosen by --exact
   size_t count = 0;
 };
 
@@ -30,6 +33,18 @@ struct Selection {
 // name with spaces unquoted, so when a name is left unmatched the names
 // joined by single spaces are tried as one name as well.
 Selection select_entries(const std::vector<Entry>& entries, const std::vector<std::string>& names);
+
+// --exact: each name is one entry's whole stored path, literally (no
+// wildcards, no file name in any folder, no shown names, case as stored; a
+// folder with or without its '/'), or that path as the listing printed it in
+// the charset the command came in (so "??.txt" from a CP932 caller finds the
+// UTF-8 name it stands for). A name that stands for no entry or for several
+// makes the whole selection empty: nothing is done unless every name is sure.
+Selection select_exact(const std::vector<Entry>& entries, const std::vector<std::string>& names,
+                       Charset io_charset);
+
+// What the names of c select, by --exact or by the default rules.
+Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c);
 
 // Result codes of a command over many entries: the first error stays; a
 // warning is kept only while there is no error.
@@ -46,7 +61,8 @@ class Outcome {
   int code_ = 0;
 };
 
-// One "no entry matches NAME" line per unmatched name; kErrNoMatch if any.
+// One line per name that selected nothing (kErrNoMatch) or, exactly, too
+// much (kErrAmbiguous); the first of those codes, or kOk.
 int report_unmatched(const Selection& s, std::string& text);
 
 }  // namespace lha

@@ -1,7 +1,11 @@
-// Deleting the selected entries: one command per row, then the rows leave
-// the list (and their stored names with them) whether or not the command
-// succeeded; the archive is not listed again. The folder part comes from the
-// last file dialog's name, though a deletion needs none.
+// Deleting the selected entries: one command per row, naming the row's own
+// entry by its stored path; then the rows whose entries are gone leave the
+// list, their stored names with them. A row whose deletion failed stays, and
+// stays selected: the archive still holds its entry. The archive is not
+// listed again. The folder part comes from the last file dialog's name,
+// though a deletion needs none.
+#include <vector>
+
 #include "archiver/commands.h"
 #include "archiver/open.h"
 #include "archiver/listing.h"
@@ -16,14 +20,17 @@ void DeleteSelected(FormState& f) {
   ResetOutput(f);
   f.platform.pointer.SetBusy(true);
   int entries = EntryRows(f);
+  std::string folder = FolderOf(f.CMDialog1.FileName);
+  std::vector<bool> gone(entries, false);
   for (int i = 0; i < entries; ++i) {
     if (!w.ListSelected(i)) continue;
-    RunOrReport(f, DeleteCommand(f.ArchivePath, FolderOf(f.CMDialog1.FileName),
-                                 RowEntryName(w.ListText(i))));
+    gone[i] = RunForEntry(f, f.EntryNames[i], [&](const std::string& name) {
+      return DeleteCommand(f.ArchivePath, folder, name);
+    });
   }
   // Backwards, so a removal moves no row still to be looked at.
   for (int i = entries - 1; i >= 0; --i) {
-    if (!w.ListSelected(i)) continue;
+    if (!gone[i]) continue;
     w.ListRemove(i);
     f.EntryNames.erase(f.EntryNames.begin() + i);
   }

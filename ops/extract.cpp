@@ -1,5 +1,7 @@
 // Extracting the selected entries, or all of them, into a folder the user
 // points at by choosing a file name in it. The totals row is never an entry.
+// A row stands for its own entry: the command names its stored path, not
+// the shortened name the row shows (which the dialog still proposes).
 #include "app/texts.h"
 #include "archiver/commands.h"
 #include "archiver/open.h"
@@ -29,10 +31,12 @@ void ExtractSelected(FormState& f) {
   if (AskTarget(f, RowEntryName(w.ListText(first))).empty()) return;
   ResetOutput(f);
   f.platform.pointer.SetBusy(true);
+  std::string target = FolderOf(f.CMDialog1.FileName);
   for (int i = 0; i < entries; ++i) {
     if (!w.ListSelected(i)) continue;
-    RunOrReport(f, ExtractCommand(f.ArchivePath, FolderOf(f.CMDialog1.FileName),
-                                  RowEntryName(w.ListText(i))));
+    RunForEntry(f, f.EntryNames[i], [&](const std::string& name) {
+      return ExtractCommand(f.ArchivePath, target, name);
+    });
   }
   f.platform.pointer.SetBusy(false);
 }

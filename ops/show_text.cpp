@@ -1,6 +1,8 @@
 // Showing entries in the text viewer: each selected entry is extracted
-// without its folders into the TMP folder and opened there. The name is the
-// row's stored one, not the shortened form the list shows.
+// without its folders into the TMP folder and opened there. The command
+// names the row's entry by its whole stored path, so only that entry lands
+// there (another folder's file of the same name would overwrite it); the
+// viewer opens it under its file name.
 #include "archiver/commands.h"
 #include "archiver/open.h"
 #include "archiver/names.h"
@@ -18,12 +20,14 @@ void ShowTextEntries(FormState& f) {
   std::string folder = FolderOf(f.TempTextPath);
   for (int i = 0; i < entries; ++i) {
     if (!w.ListSelected(i)) continue;
-    std::string name = BaseName(f.EntryNames[i]);
-    RunOrReport(f, ShowCommand(f.ArchivePath, folder, name));
+    const std::string& stored = f.EntryNames[i];
+    RunForEntry(f, stored, [&](const std::string& name) {
+      return ShowCommand(f.ArchivePath, folder, name);
+    });
     // Started also after a failed extraction: an older copy may be there.
     // Without an associated program there is nothing to start.
     if (!f.ViewerPath.empty()) {
-      f.platform.shell.StartProgram(ViewerCommand(f.ViewerPath, folder + "\\" + name));
+      f.platform.shell.StartProgram(ViewerCommand(f.ViewerPath, folder + "\\" + BaseName(stored)));
     }
   }
   f.platform.pointer.SetBusy(false);

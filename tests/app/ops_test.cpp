@@ -24,8 +24,8 @@ TEST_F(Ops, ExtractSelectedRunsOneCommandPerRow) {
   fx.dialog.answers.push_back(fakes::Ok("D:\\OUT\\X"));
   form.FREE_Click();
   EXPECT_EQ(Events(), (Strings{"dialog save", "busy",
-                               "UnLha x -c \"C:\\A\\ARC.LZH\" \"D:\\OUT\\\" \"README.TXT\"",
-                               "UnLha x -c \"C:\\A\\ARC.LZH\" \"D:\\OUT\\\" \"MAIN.C\"", "normal"}));
+                               "UnLha x -c --exact \"C:\\A\\ARC.LZH\" \"D:\\OUT\\\" \"README.TXT\"",
+                               "UnLha x -c --exact \"C:\\A\\ARC.LZH\" \"D:\\OUT\\\" \"MAIN.C\"", "normal"}));
   EXPECT_EQ(Shown().FileName, "README.TXT");
   EXPECT_EQ(Shown().InitDir, "C:\\A\\");
   EXPECT_EQ(Shown().Filter, texts::kExtractFilter);
@@ -45,16 +45,18 @@ TEST_F(Ops, ExtractCases) {
     std::vector<int> codes;  // UnLha results in order
     Strings events;
   };
-  const std::string x = "UnLha x -c \"C:\\A\\ARC.LZH\" ";
+  // The row's shown name is proposed; the command names its stored path.
+  const std::string x = "UnLha x -c --exact \"C:\\A\\ARC.LZH\" ";
   const std::vector<Case> cases = {
       {"second row proposed", {1}, {fakes::Ok("C:\\X")}, {},
-       {"dialog save", "busy", x + "\"C:\\\" \"B.TXT\"", "normal"}},
+       {"dialog save", "busy", x + "\"C:\\\" \"DOCS/B.TXT\"", "normal"}},
       {"only the totals row", {3}, {}, {}, {}},
       {"nothing selected", {}, {}, {}, {}},
       {"cancelled", {0}, {fakes::Cancel()}, {}, {"dialog save"}},
       {"two of three fail", {0, 1, 2}, {fakes::Ok("D:\\O\\X")}, {1, 0x8014, 0},
        {"dialog save", "busy", x + "\"D:\\O\\\" \"A.TXT\"", "msg err",
-        x + "\"D:\\O\\\" \"B.TXT\"", "msg err", x + "\"D:\\O\\\" \"LONGFI~1.TXT\"", "normal"}},
+        x + "\"D:\\O\\\" \"DOCS/B.TXT\"", "msg err", x + "\"D:\\O\\\" \"LONGFILENAME.TXT\"",
+        "normal"}},
       {"unread text cut is no failure", {0}, {fakes::Ok("D:\\O\\X")}, {kOutputCut},
        {"dialog save", "busy", x + "\"D:\\O\\\" \"A.TXT\"", "normal"}},
   };
@@ -112,7 +114,7 @@ TEST_F(Ops, DeleteTakesItsFolderFromTheLastDialog) {
     f.window.rows[0].selected = true;
     model.DEL_Click();
     EXPECT_EQ(f.archiver.Commands(),
-              Strings{"d \"C:\\A\\ARC.LZH\" " + c.folder + " \"OLD.TXT\""});
+              Strings{"d --exact \"C:\\A\\ARC.LZH\" " + c.folder + " \"OLD.TXT\""});
   }
 }
 
@@ -123,12 +125,36 @@ TEST_F(Ops, DeleteRemovesTheSelectedRowsAndTheirNames) {
   fx.archiver.replies = {fakes::Code(0), fakes::Code(1), fakes::Code(0)};
   Strings before = fx.window.Texts();
   form.DEL_P_Click();
-  const std::string d = "UnLha d \"C:\\A\\ARC.LZH\" \"C:\\A\\\" ";
+  const std::string d = "UnLha d --exact \"C:\\A\\ARC.LZH\" \"C:\\A\\\" ";
   EXPECT_EQ(Events(), (Strings{"busy", d + "\"R0\"", d + "\"R2\"", "msg err", d + "\"R3\"", "normal"}));
-  // A failed deletion's row leaves too; the totals row stays, still selected.
-  EXPECT_EQ(fx.window.Texts(), (Strings{before[1], before[4], before[5]}));
-  EXPECT_TRUE(fx.window.rows[2].selected);
+  // The failed deletion's row stays, selected, paired with its name; the
+  // totals row stays, still selected.
+  EXPECT_EQ(fx.window.Texts(), (Strings{before[1], before[2], before[4], before[5]}));
+  EXPECT_EQ(form.EntryNames, (Strings{"R1", "R2", "R4"}));
+  EXPECT_TRUE(fx.window.rows[1].selected);
+  EXPECT_TRUE(fx.window.rows[3].selected);
+
+  // The rows keep their entries: deleting again names R2 and only R2.
+  fx.log.events.clear();
+  form.DEL_Click();
+  EXPECT_EQ(Events(), (Strings{"busy", d + "\"R2\"", "normal"}));
   EXPECT_EQ(form.EntryNames, (Strings{"R1", "R4"}));
+}
+
+TEST_F(Ops, AnEntryNoCommandLineCanNameFailsWithoutRunning) {
+  // A quote would end the quoted name early and let the rest name other
+  // entries; such a row fails as a command would, and its entry stays.
+  ShowRows({"A\" \"B.TXT", "B.TXT"}, kArc);
+  form.TempTextPath = "C:\\T\\readme.txt";
+  fx.dialog.answers.push_back(fakes::Ok("D:\\OUT\\X"));
+  fx.window.Select({0});
+  form.FREE_Click();
+  form.DEL_Click();
+  form.READ_Click();
+  EXPECT_TRUE(fx.archiver.calls.empty());
+  EXPECT_EQ(fx.msgbox.shown, (Strings{"err", "err", "err"}));
+  EXPECT_EQ(form.EntryNames, (Strings{"A\" \"B.TXT", "B.TXT"}));
+  EXPECT_EQ(fx.window.rows.size(), 3u);
 }
 
 TEST_F(Ops, DeleteWithNothingSelectedOnlyTurnsThePointer) {
@@ -156,7 +182,7 @@ TEST_F(Ops, ShowTextExtractsIntoTmpAndStartsTheViewer) {
     f.window.rows[0].selected = true;
     model.List1_DblClick();
     EXPECT_EQ(f.log.Only({"busy", "UnLha", "start", "normal"}),
-              (Strings{"busy", "UnLha e -m2 \"C:\\A\\ARC.LZH\" " + c.folder + " \"README.TXT\"",
+              (Strings{"busy", "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" " + c.folder + " \"DOCS/README.TXT\"",
                        "start C:\\WINDOWS\\NOTEPAD.EXE " + c.document, "normal"}))
         << c.temp;
   }
@@ -173,8 +199,8 @@ TEST_F(Ops, ShowTextUsesEachRowsStoredName) {
   fx.window.Select({0, 1, 3});  // the totals row is no entry
   fx.archiver.replies = {fakes::Code(1), fakes::Code(0)};
   form.READ_P_Click();
-  const std::string e = "UnLha e -m2 \"C:\\A\\ARC.LZH\" \"C:\\T\\\" ";
-  EXPECT_EQ(Events(), (Strings{"busy", e + "\"LONGFILENAME.TXT\"", "msg err",
+  const std::string e = "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\\" ";
+  EXPECT_EQ(Events(), (Strings{"busy", e + "\"A/LONGFILENAME.TXT\"", "msg err",
                                "start V.EXE \"C:\\T\\LONGFILENAME.TXT\"",  // started after a failure too
                                e + "\"C.TXT\"", "start V.EXE \"C:\\T\\C.TXT\"", "normal"}));
 }
@@ -184,7 +210,7 @@ TEST_F(Ops, ShowTextEdges) {
   form.ViewerPath = "";
   fx.window.Select({0});
   form.READ_Click();
-  EXPECT_EQ(Events(), (Strings{"busy", "UnLha e -m2 \"C:\\A\\ARC.LZH\" \"\\\" \"A.TXT\"", "normal"}));
+  EXPECT_EQ(Events(), (Strings{"busy", "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"\\\" \"A.TXT\"", "normal"}));
 
   fx.log.events.clear();
   fx.window.rows[0].selected = false;
