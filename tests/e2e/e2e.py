@@ -143,6 +143,24 @@ def dialog(title, timeout_ms=15000):
     return out.strip()
 
 
+def row_point(app, row):
+    """Screen point inside row `row` of the window's list box."""
+    _, _, left, top = map(int, probe_ok('rect', app.hwnd, 'ListBox').split())
+    height = int(probe_ok('itemheight', app.hwnd))
+    return left + 40, top + 2 + height * row + height // 2
+
+
+def close_windows(title):
+    """Closes the top-level windows whose title begins with title (a viewer
+    the program started is the system's, not ours to leave open)."""
+    for _ in range(3):
+        rc, out = probe('wait', '-', title, '0')
+        if rc != 0:
+            break
+        probe('close', out.strip())
+        probe('gone', out.strip(), '5000')
+
+
 def wait_rows(app, at_least, timeout=20):
     deadline = time.time() + timeout
     while True:
@@ -303,22 +321,14 @@ def case_double_click_shows_text():
         app.main_window()
         rows = rows_of(app.hwnd)
         row = next(i for i, (_, r) in enumerate(rows) if name_field(r).rstrip() == 'README.TXT')
-        _, _, left, top = map(int, probe_ok('rect', app.hwnd, 'ListBox').split())
-        height = int(probe_ok('itemheight', app.hwnd))
-        y = top + 2 + height * row + height // 2
-        subprocess.run(['xdotool', 'mousemove', str(left + 40), str(y), 'click', '--repeat', '2',
+        x, y = row_point(app, row)
+        subprocess.run(['xdotool', 'mousemove', str(x), str(y), 'click', '--repeat', '2',
                         '--delay', '80', '1'], env=ENV, timeout=10, check=True)
         check(probe('wait', '-', 'README.TXT', '15000')[0] == 0,
               'no viewer window for README.TXT appeared')
     finally:
         app.stop()
-        # The viewer is the system's program, started by ours: close its window.
-        for _ in range(3):
-            rc, out = probe('wait', '-', 'README.TXT', '0')
-            if rc != 0:
-                break
-            probe('close', out.strip())
-            probe('gone', out.strip(), '5000')
+        close_windows('README.TXT')
 
 
 def case_list_follows_window():
@@ -374,12 +384,17 @@ def case_missing_library():
             app.stop()
 
 
-CASES = {name[5:]: fn for name, fn in globals().items() if name.startswith('case_')}
+def cases_of(namespace):
+    return {name[5:]: fn for name, fn in namespace.items() if name.startswith('case_')}
 
 
-def main():
-    if len(sys.argv) != 2 or sys.argv[1] not in CASES:
-        print('usage: e2e.py ' + '|'.join(CASES))
+CASES = cases_of(globals())
+
+
+def main(cases=CASES):
+    """Runs the case named by argv[1]; other test files pass their own cases."""
+    if len(sys.argv) != 2 or sys.argv[1] not in cases:
+        print(f'usage: {os.path.basename(sys.argv[0])} ' + '|'.join(cases))
         return 2
     if not os.environ.get('DISPLAY') or subprocess.run(
             ['xdpyinfo'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode != 0:
@@ -393,7 +408,7 @@ def main():
             print(f'SKIP: {what} not built ({path})')
             return SKIP
     try:
-        CASES[sys.argv[1]]()
+        cases[sys.argv[1]]()
     except Failure as e:
         print(f'FAIL: {e}')
         return 1

@@ -8,7 +8,7 @@
 //   wait CLASS TITLE MS       first visible top-level window of CLASS whose
 //                             title begins with TITLE ("-" = any); its handle
 //   gone HWND MS              waits until HWND no longer exists
-//   text HWND                 its window text
+//   text HWND [CLASS]         its window text, or its first child's of CLASS
 //   visible HWND              1 or 0
 //   xid HWND                  the X window Wine made for it
 //   list HWND                 the rows of its list box: "count N", then
@@ -189,7 +189,13 @@ int main() {
     return 0;
   }
   if (cmd == L"gone") return Until(num(3), [&] { return !IsWindow(Handle(arg(2))); }) ? 0 : 1;
-  if (cmd == L"text") return Out(Utf8(TextOf(Handle(arg(2))))), 0;
+  if (cmd == L"text") {
+    HWND h = Handle(arg(2));
+    if (a.size() > 3) h = ChildOfClass(h, arg(3).c_str());
+    if (!h) return 1;
+    Out(Utf8(TextOf(h)));
+    return 0;
+  }
   if (cmd == L"visible") return Out(IsWindowVisible(Handle(arg(2))) ? "1\n" : "0\n"), 0;
   if (cmd == L"xid") {
     auto x = reinterpret_cast<UINT_PTR>(GetPropW(Handle(arg(2)), L"__wine_x11_whole_window"));

@@ -104,7 +104,9 @@ TEST(Exact, DeleteRemovesExactlyTheNamedEntries) {
     auto r = run_in(c.cs, "d --exact " + q(arc) + " " + q(t.path() / "x") + "/" + names);
     EXPECT_EQ(r.code, c.code) << r.text;
     EXPECT_EQ(paths(write_test::read(arc)), want);
-    if (c.removed.empty()) EXPECT_EQ(lha_test::read_file(arc), before);
+    if (c.removed.empty()) {
+      EXPECT_EQ(lha_test::read_file(arc), before);
+    }
   }
 }
 
