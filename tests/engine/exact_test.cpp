@@ -92,7 +92,7 @@ TEST(Exact, DeleteRemovesExactlyTheNamedEntries) {
   };
   for (const Case& c : cases) {
     std::string names;
-    for (const auto& n : c.names) names += " " + q(n);
+    for (const auto& n : c.names) names += " \"" + n + "\"";  // a path would take the ANSI code page
     SCOPED_TRACE((c.cs == kCp932 ? "cp932:" : "utf8:") + names);
     TempDir t;
     sfs::path arc = t.path() / "arc.lzh";
