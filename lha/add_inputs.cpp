@@ -3,6 +3,7 @@
 
 #include "lha/match.h"
 #include "lha/result.h"
+#include "lha/safepath.h"
 #include "lha/text.h"
 #include "lha/write_platform.h"
 
@@ -162,6 +163,25 @@ std::string stored_name_for(const std::string& base, const std::string& name, bo
     return parts.empty() ? std::string() : parts.back();
   }
   return join_stored(components(n));
+}
+
+std::vector<AddInput> stored_file_inputs(const std::vector<Entry>& entries,
+                                         const std::string& base, const std::string& archive) {
+  std::vector<AddInput> out;
+  for (const Entry& e : entries) {
+    if (e.is_dir || !e.symlink_target.empty()) continue;
+    std::optional<std::string> rel = safe_relative_path(e.path, kWindows, nullptr);
+    if (!rel || *rel != e.path) continue;
+    std::string source = *rel;
+    if (kWindows)
+      for (char& ch : source)
+        if (ch == '/') ch = '\\';
+    source = join_path(base, source);
+    FileInfo st = fs::stat(source, true);
+    if (!st.exists || st.is_dir || is_special(st) || same_file(source, archive)) continue;
+    out.push_back({source, e.path, st, {}});
+  }
+  return out;
 }
 
 CollectedInputs collect_inputs(const AddRequest& r) {

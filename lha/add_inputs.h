@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "lha/fs.h"
+#include "lha/header.h"
 
 namespace lha {
 
@@ -41,6 +42,13 @@ struct CollectedInputs {
 // out the archive, devices and pipes, and (on Windows) linked folders, and
 // says so in notes.
 CollectedInputs collect_inputs(const AddRequest& r);
+
+// "f ARCHIVE" with no names: each stored file entry's own file, found by its
+// stored path below the base folder (or the current one) and keeping that
+// name. Entries with no such regular file there are left out; a stored path
+// that would climb out of the folder is never looked up.
+std::vector<AddInput> stored_file_inputs(const std::vector<Entry>& entries,
+                                         const std::string& base, const std::string& archive);
 
 // The stored name a command-line name gets (the rules above); exposed for
 // the tests.

@@ -8,6 +8,7 @@
 // 'M' (what DOS and Windows readers expect); the native build writes UTF-8
 // under 'U', which lhasa, 7-Zip and bsdtar on Linux all read back correctly.
 // An existing archive keeps its OS id and charset.
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -23,7 +24,6 @@
 
 namespace lha {
 namespace {
-
 
 struct AddOptions {
   EntryWriteOptions write;
@@ -135,65 +135,182 @@ std::string describe(const Entry& e, bool replaced) {
   return s + "\n";
 }
 
+// "u", "f", "m" and "c" are "a" with other rules for what goes in:
+//   u  an input replaces its entry only when it is newer; new names are added;
+//   f  as u, but new names are not added;
+//   m  as a, then each file whose entry is safely in the new archive (written,
+//      flushed, renamed into place, the rename on the disk) is removed, unless
+//      it changed meanwhile; folders go only when that leaves them empty;
+//   c  as a with every old entry dropped: a new archive in the old one's place.
+enum class Verb { kAdd, kUpdate, kFreshen, kMove, kCreate };
+
+Verb verb_of(char c) {
+  switch (c) {
+    case 'u': return Verb::kUpdate;
+    case 'f': return Verb::kFreshen;
+    case 'm': return Verb::kMove;
+    case 'c': return Verb::kCreate;
+    default: return Verb::kAdd;
+  }
+}
+
+// Newer by the time the entry keeps. A DOS stamp (levels 0 and 1 without a
+// Unix or Windows time) holds local time in two-second steps: a file is newer
+// only when its stamp would be, or every u would store it again.
+bool newer_than(const FileInfo& f, const Entry& e) {
+  if (!e.mtime_is_local) return f.mtime > e.mtime;
+  int64_t local = f.mtime + fs::local_utc_offset(f.mtime);
+  return (local & ~int64_t{1}) > e.mtime;
+}
+
+// What m removes, once the new archive is in place: each file unless it
+// changed since it was read (or its entry came out another size), then the
+// folders, the deepest first, when nothing is left in them.
+int remove_sources(const std::vector<AddInput>& moved,
+                   const std::vector<std::optional<FileStamp>>& stamps,
+                   const std::vector<uint64_t>& sizes, std::string& text) {
+  Outcome result;
+  std::vector<const AddInput*> folders;
+  for (size_t i = 0; i < moved.size(); ++i) {
+    const AddInput& in = moved[i];
+    if (in.info.is_dir && in.link_target.empty()) {
+      folders.push_back(&in);
+      continue;
+    }
+    auto now = file_stamp(in.source, in.link_target.empty());
+    if (!stamps[i] || now != stamps[i] || (in.link_target.empty() && now->size != sizes[i])) {
+      text += "kept " + printable(in.source) + " (it changed while it was added)\n";
+      result.add(kWarnSkipped);
+    } else if (!fs::remove(in.source)) {
+      text += "cannot remove " + printable(in.source) + "\n";
+      result.add(kErrWrite);
+    }
+  }
+  // A folder's path is longer than any folder's above it.
+  std::stable_sort(folders.begin(), folders.end(), [](const AddInput* a, const AddInput* b) {
+    return a->source.size() > b->source.size();
+  });
+  for (const AddInput* in : folders) {
+    FileInfo st = fs::stat(in->source, false);
+    if (st.is_dir && !st.is_symlink) fs::remove(in->source);  // fails unless empty
+  }
+  return result.code();
+}
+
 int run_add(const ParsedCommand& c, CommandIo& io) {
+  const Verb verb = verb_of(c.command);
   if (c.archive.empty()) throw Error(kErrUsage, "no archive named");
   // "a arc.lzh folder/": a lone folder is what to add, not a base folder.
   std::string base = c.base;
   std::vector<std::string> names = c.names;
   if (names.empty() && !base.empty()) names.push_back(std::exchange(base, std::string()));
-  if (names.empty()) throw Error(kErrUsage, "no files to add");
+  // "f arc.lzh" alone freshens every stored file.
+  if (names.empty() && verb != Verb::kFreshen) throw Error(kErrUsage, "no files to add");
   AddOptions opt = parse_options(c);
 
   // The old archive, if any; a file that is there but is no archive is
-  // never overwritten (open_archive refuses it).
+  // never overwritten (open_archive refuses it). c drops what is in it, so
+  // for c damage does not matter; f needs an archive to freshen.
   OpenedArchive old;
   FileInfo st = fs::stat(c.archive, true);
   if (st.exists && st.is_dir) throw Error(kErrOpenArchive, c.archive + " is a folder");
   bool have_old = st.exists && st.size > 0;
-  if (have_old) {
+  if (have_old || (verb == Verb::kFreshen && !st.exists)) {
     old = open_archive(c.archive);
-    refuse_damaged(old.archive, c.archive);
+    if (verb != Verb::kCreate) refuse_damaged(old.archive, c.archive);
   }
+  const std::vector<Entry>& entries = old.archive.entries;
 
-  CollectedInputs collected = collect_inputs({base, names, opt.full_paths, c.archive});
-  io.text += collected.notes;
+  // Each input with the name it came from (-1: f's stored files).
+  std::vector<AddInput> collected;
+  std::vector<int> from;
+  if (names.empty()) {
+    collected = stored_file_inputs(entries, base, c.archive);
+    from.assign(collected.size(), -1);
+  }
+  for (size_t n = 0; n < names.size(); ++n) {
+    CollectedInputs got = collect_inputs({base, {names[n]}, opt.full_paths, c.archive});
+    io.text += got.notes;
+    for (AddInput& in : got.inputs) {
+      collected.push_back(std::move(in));
+      from.push_back(static_cast<int>(n));
+    }
+  }
   const Style style = style_for(have_old ? &old.archive : nullptr);
   opt.write.charset = style.charset;
-  for (const AddInput& in : collected.inputs)
+  for (const AddInput& in : collected)
     if (to_utf8(from_utf8(in.stored, style.charset), style.charset) != in.stored)
       io.text += "stored with '?' for what the archive's charset cannot hold: " + printable(in.stored) + "\n";
   const bool fold_new = style.os_id != 'U';
 
   // A name given twice (or reached twice) is stored once, from its last source.
   std::vector<AddInput> inputs;
-  for (auto& in : collected.inputs) {
+  std::vector<int> name_of;
+  for (size_t k = 0; k < collected.size(); ++k) {
     bool dup = false;
-    for (auto& have : inputs)
-      if (same_stored_name(have.stored, in.stored, fold_new)) have = in, dup = true;
-    if (!dup) inputs.push_back(std::move(in));
+    for (size_t i = 0; i < inputs.size(); ++i)
+      if (same_stored_name(inputs[i].stored, collected[k].stored, fold_new))
+        inputs[i] = collected[k], name_of[i] = from[k], dup = true;
+    if (!dup) {
+      inputs.push_back(std::move(collected[k]));
+      name_of.push_back(from[k]);
+    }
   }
 
   // Which input takes each old entry's place: the first old entry of the
-  // same name is replaced where it stands, later ones of that name go.
+  // same name is replaced where it stands (u and f: by a newer file only),
+  // later ones of that name go with it.
   constexpr int kKeep = -1, kDrop = -2;
-  std::vector<int> replaced_by(have_old ? old.archive.entries.size() : 0, kKeep);
-  std::vector<bool> placed(inputs.size(), false);
-  uint64_t total = 0;
+  std::vector<int> replaced_by(entries.size(), verb == Verb::kCreate ? kDrop : kKeep);
+  std::vector<bool> claimed(entries.size(), verb == Verb::kCreate);
+  std::vector<bool> stored(inputs.size(), false);  // has an entry of its name
+  std::vector<bool> written(inputs.size(), false);
+  const bool newer_only = verb == Verb::kUpdate || verb == Verb::kFreshen;
   for (size_t i = 0; i < inputs.size(); ++i) {
-    if (!inputs[i].info.is_dir) total += inputs[i].info.size;
-    for (size_t k = 0; k < replaced_by.size(); ++k) {
-      const Entry& e = old.archive.entries[k];
-      if (replaced_by[k] != kKeep || !same_stored_name(e.path, inputs[i].stored, entry_folds_case(e)))
+    bool replace = false;
+    for (size_t k = 0; k < entries.size(); ++k) {
+      if (claimed[k] || !same_stored_name(entries[k].path, inputs[i].stored, entry_folds_case(entries[k])))
         continue;
-      replaced_by[k] = placed[i] ? kDrop : static_cast<int>(i);
-      placed[i] = true;
+      claimed[k] = true;
+      if (!stored[i]) {
+        stored[i] = true;
+        replace = !newer_only || newer_than(inputs[i].info, entries[k]);
+        if (replace) replaced_by[k] = static_cast<int>(i);
+      } else if (replace) {
+        replaced_by[k] = kDrop;
+      }
     }
+    written[i] = stored[i] ? replace : verb != Verb::kFreshen;
   }
-  for (size_t k = 0; k < replaced_by.size(); ++k)
-    if (replaced_by[k] == kKeep) {
-      const Entry& e = old.archive.entries[k];
-      total += e.data_offset + e.packed_size - e.header_offset;
+  // f adds nothing: say so for a name none of whose files is in the archive
+  // (a shell's *.c brings new files too, so that is no error).
+  if (verb == Verb::kFreshen) {
+    std::vector<bool> matched(names.size(), false);
+    for (size_t i = 0; i < inputs.size(); ++i)
+      if (stored[i] && name_of[i] >= 0) matched[static_cast<size_t>(name_of[i])] = true;
+    for (size_t n = 0; n < names.size(); ++n)
+      if (!matched[n]) io.text += "not in the archive: " + printable(names[n]) + "\n";
+  }
+  bool changes = false;
+  uint64_t total = 0;
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (written[i]) {
+      changes = true;
+      if (!inputs[i].info.is_dir) total += inputs[i].info.size;
     }
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (replaced_by[k] == kDrop) changes = true;
+    if (replaced_by[k] == kKeep) total += entries[k].data_offset + entries[k].packed_size - entries[k].header_offset;
+  }
+  if (!changes && newer_only) {
+    io.text += "nothing to do: no file is newer than its entry\n";
+    return kOk;
+  }
+  // What m removes afterwards, as it was before it was read.
+  std::vector<std::optional<FileStamp>> stamps;
+  if (verb == Verb::kMove)
+    for (const AddInput& in : inputs) stamps.push_back(file_stamp(in.source, in.link_target.empty()));
+
   // A self-extracting archive keeps its program around it.
   std::optional<SfxFrame> frame;
   if (have_old)
@@ -203,30 +320,36 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   ArchiveRewrite rw(c.archive);
   if (frame) frame->write_head(rw.out());
   std::string report;
+  std::vector<uint64_t> sizes(inputs.size(), 0);
   auto write_input = [&](size_t i, bool replacing) {
     const AddInput& in = inputs[i];
     Entry e = entry_for(in, style);
     Entry done = e.is_dir || !e.symlink_target.empty()
                      ? write_empty_entry(rw.out(), e, opt.write, pm)
                      : write_file_entry(rw.out(), e, in.source, in.source, opt.write, pm);
+    sizes[i] = done.original_size;
     report += describe(done, replacing);
   };
-  if (have_old) {
-    for (size_t k = 0; k < replaced_by.size(); ++k) {
-      if (replaced_by[k] >= 0)
-        write_input(static_cast<size_t>(replaced_by[k]), true);
-      else if (replaced_by[k] == kKeep)
-        rw.copy_entry(*old.file, old.archive.entries[k], pm);
-    }
+  for (size_t k = 0; k < entries.size(); ++k) {
+    if (replaced_by[k] >= 0)
+      write_input(static_cast<size_t>(replaced_by[k]), true);
+    else if (replaced_by[k] == kKeep)
+      rw.copy_entry(*old.file, entries[k], pm);
   }
   for (size_t i = 0; i < inputs.size(); ++i)
-    if (!placed[i]) write_input(i, false);
+    if (written[i] && !stored[i]) write_input(i, false);
   rw.write_end_mark();
   if (frame) frame->write_tail(rw.out());
   old.file.reset();  // Windows renames only over a closed file
   rw.commit();
   io.text += report;
-  return kOk;
+  if (verb != Verb::kMove) return kOk;
+
+  if (!sync_folder_of(c.archive)) {
+    io.text += "kept every file: the new archive's folder could not be flushed to the disk\n";
+    return kWarnSkipped;
+  }
+  return remove_sources(inputs, stamps, sizes, io.text);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ ParsedCommand parse_tokens(const std::vector<Token>& tokens, std::vector<Token>*
   const std::string& cmd = tokens[0].text;
   char letter =
       cmd.size() == 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(cmd[0]))) : 0;
-  if (std::string_view("lvxetads").find(letter) == std::string_view::npos || letter == 0)
+  if (std::string_view("lvxetpaufmcds").find(letter) == std::string_view::npos || letter == 0)
     throw Error(kErrUsage, "unknown command " + printable(cmd));
   c.command = letter;
   std::vector<Token> ops;
@@ -176,11 +176,13 @@ bool path_exists(const std::string& p, bool want_dir) {
 constexpr const char kUsage[] =
     "usage: unlha <command> [switches] archive [base-folder\\] [names...]\n"
     "commands: l list, v list in detail, x extract with folders, e extract without\n"
-    "          folders, t test, a add, d delete, s make self-extracting\n"
+    "          folders, t test, p print to standard output, a add, u update (newer\n"
+    "          and new files), f freshen (newer files already stored), m move (add,\n"
+    "          then remove the files), c create anew, d delete, s make self-extracting\n"
     "switches: -x1 full paths in the listing, -c overwrite without the time check,\n"
     "          -m1 no questions, -m2 no messages, -n no progress window,\n"
     "          -h0/-h1/-h2 header level, -o5/-o6/-o7 method, -z store,\n"
-    "          -e0/-e1/-e2 effort, -p keep paths (a), -jw2 window stub (s),\n"
+    "          -e0/-e1/-e2 effort, -p keep paths (a u f m c), -jw2 window stub (s),\n"
     "          --exact every name is one whole stored path, literally\n";
 
 }  // namespace
@@ -212,21 +214,30 @@ CommandOutput run_command(std::string_view command_line, const CommandContext& c
     std::vector<Token> operands;
     ParsedCommand c = parse_tokens(tokenize(line), &operands);
     c.io_charset = ctx.io_charset;
-    if (c.command != 'a') assign_operands(c, operands, path_exists);
+    const bool adds = std::string_view("aufmc").find(c.command) != std::string_view::npos;
+    if (!adds) assign_operands(c, operands, path_exists);
     if (c.has("-exact")) {
       if (std::string_view("lvxetdp").find(c.command) == std::string_view::npos)
         throw Error(kErrUsage, "--exact names entries; it does not go with this command");
       if (c.names.empty()) throw Error(kErrUsage, "--exact needs the names of the entries");
     }
-    if (!c.has("n") && ctx.make_progress) progress = ctx.make_progress();
+    out.text_is_messages = c.command == 'p';
+    // p's output is the data: no progress line in between.
+    if (!c.has("n") && c.command != 'p' && ctx.make_progress) progress = ctx.make_progress();
     io.progress = progress.get();
+    io.data = ctx.data_out;
     switch (c.command) {
       case 'l':
       case 'v': out.code = cmd_list(c, io); break;
       case 'x':
       case 'e': out.code = cmd_extract(c, io); break;
       case 't': out.code = cmd_test(c, io); break;
-      case 'a': out.code = cmd_add(c, io); break;
+      case 'p': out.code = cmd_print(c, io); break;
+      case 'a':
+      case 'u':
+      case 'f':
+      case 'm':
+      case 'c': out.code = cmd_add(c, io); break;
       case 'd': out.code = cmd_delete(c, io); break;
       case 's': out.code = cmd_sfx(c, io); break;
     }

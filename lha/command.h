@@ -10,6 +10,7 @@
 
 #include "lha/header.h"
 #include "lha/progress.h"
+#include "lha/stream.h"
 
 namespace lha {
 
@@ -19,18 +20,23 @@ struct CommandContext {
   Charset io_charset = Charset::kUtf8;
   // Called once per command unless -n was given; may return nullptr.
   std::function<std::unique_ptr<Progress>()> make_progress;
+  // Where "p" writes the entries' bytes (unlha: standard output). Without
+  // one, as in the DLL, whose output is text, "p" is refused.
+  OutStream* data_out = nullptr;
 };
 
 struct CommandOutput {
   int code = 0;
   std::string text;  // in io_charset
+  // "p": the data went to data_out and the text holds only messages.
+  bool text_is_messages = false;
 };
 
 CommandOutput run_command(std::string_view command_line, const CommandContext& ctx);
 
 // A tokenised command line (all strings UTF-8).
 struct ParsedCommand {
-  char command = 0;                   // l v x e t a d s
+  char command = 0;                   // l v x e t p a u f m c d s
   std::vector<std::string> switches;  // without the leading '-': "x1", "c", "m2", "d", ...
   std::string archive;
   std::string base;                   // base folder with its trailing separator, or empty
@@ -51,6 +57,7 @@ ParsedCommand parse_command(std::string_view utf8_line);
 struct CommandIo {
   std::string text;
   Progress* progress = nullptr;
+  OutStream* data = nullptr;  // "p" only
 };
 
 // The commands; each returns its result code and appends to io.text. They
@@ -58,7 +65,8 @@ struct CommandIo {
 int cmd_list(const ParsedCommand& c, CommandIo& io);     // l, v
 int cmd_extract(const ParsedCommand& c, CommandIo& io);  // x, e
 int cmd_test(const ParsedCommand& c, CommandIo& io);     // t
-int cmd_add(const ParsedCommand& c, CommandIo& io);      // a
+int cmd_print(const ParsedCommand& c, CommandIo& io);    // p
+int cmd_add(const ParsedCommand& c, CommandIo& io);      // a u f m c
 int cmd_delete(const ParsedCommand& c, CommandIo& io);   // d
 int cmd_sfx(const ParsedCommand& c, CommandIo& io);      // s
 

@@ -237,7 +237,7 @@ std::string temp_suffix() {
 // MacBinary only its data fork. The CRC is the stream's, checked elsewhere.
 class ForkFilter {
  public:
-  ForkFilter(const Entry& e, File& out)
+  ForkFilter(const Entry& e, OutStream& out)
       : out_(out), total_(e.original_size), active_(e.os_id == 'm' && e.original_size >= 128) {}
 
   uint64_t written() const { return written_; }
@@ -270,7 +270,7 @@ class ForkFilter {
     pos_ += n;
   }
 
-  File& out_;
+  OutStream& out_;
   uint64_t total_, pos_ = 0, written_ = 0;
   bool active_;
   std::vector<uint8_t> head_;
@@ -534,30 +534,43 @@ int cmd_extract(const ParsedCommand& c, CommandIo& io) {
   return result.code();
 }
 
-int cmd_test(const ParsedCommand& c, CommandIo& io) {
+namespace {
+
+// t decodes and checks; p also writes each file's bytes to `out` as they
+// come, so no entry is ever held whole, and reports only problems.
+int decode_selected(const ParsedCommand& c, CommandIo& io, OutStream* out) {
   OpenedArchive a = open_archive(c.archive);
   const auto& entries = a.archive.entries;
   Selection sel = select_for(entries, c);
   Outcome result;
   result.add(report_unmatched(sel, io.text));
+  auto skipped = [&](const Entry& e) {
+    return is_link(e) || (out ? is_folder(e) : e.is_dir && e.original_size == 0);
+  };
   uint64_t total = 0;
   for (size_t i = 0; i < entries.size(); ++i)
-    if (sel.chosen[i] && !is_link(entries[i])) total += entries[i].original_size;
+    if (sel.chosen[i] && !skipped(entries[i])) total += entries[i].original_size;
   Tracker tracker(io.progress, total);
   std::vector<uint8_t> buf(kChunk);
   size_t tested = 0, bad = 0;
-  bool quiet = c.has("m2");
+  bool quiet = out || c.has("m2");
   for (size_t i = 0; i < entries.size() && !tracker.cancelled(); ++i) {
     const Entry& e = entries[i];
-    if (!sel.chosen[i] || is_link(e) || (e.is_dir && e.original_size == 0)) continue;
+    if (!sel.chosen[i] || skipped(e)) continue;
     ++tested;
     try {
-      decode_entry(*a.file, e, buf, tracker, [](const uint8_t*, size_t) {});
+      if (out) {
+        ForkFilter sink(e, *out);
+        decode_entry(*a.file, e, buf, tracker, [&](const uint8_t* p, size_t n) { sink.write(p, n); });
+      } else {
+        decode_entry(*a.file, e, buf, tracker, [](const uint8_t*, size_t) {});
+      }
       if (!quiet) io.text += "ok: " + printable(e.path) + "\n";
     } catch (const Error& err) {
       ++bad;
       io.text += data_error_text(err) + ": " + printable(e.path) + "\n";
       result.add(err.code());
+      if (err.code() == kErrWrite) break;  // the output is gone: nothing more can be printed
     }
   }
   if (tracker.cancelled()) {
@@ -573,6 +586,16 @@ int cmd_test(const ParsedCommand& c, CommandIo& io) {
   if (!quiet)
     io.text += std::to_string(tested) + " tested, " + std::to_string(bad) + " with errors\n";
   return result.code();
+}
+
+}  // namespace
+
+int cmd_test(const ParsedCommand& c, CommandIo& io) { return decode_selected(c, io, nullptr); }
+
+int cmd_print(const ParsedCommand& c, CommandIo& io) {
+  if (!io.data)
+    throw Error(kErrUnsupported, "p prints to standard output, which this interface does not have");
+  return decode_selected(c, io, io.data);
 }
 
 }  // namespace lha

@@ -49,4 +49,23 @@ InputDetails input_details(const std::string& path) {
   return d;
 }
 
+std::optional<FileStamp> file_stamp(const std::string& path, bool) {
+  // Links are followed on Windows (read_link never names one).
+  HANDLE h = open_for_query(path);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION i;
+  bool ok = GetFileInformationByHandle(h, &i) != 0;
+  CloseHandle(h);
+  if (!ok) return std::nullopt;
+  FileStamp s;
+  s.id[0] = i.dwVolumeSerialNumber;
+  s.id[1] = (static_cast<uint64_t>(i.nFileIndexHigh) << 32) | i.nFileIndexLow;
+  s.size = (static_cast<uint64_t>(i.nFileSizeHigh) << 32) | i.nFileSizeLow;
+  s.modified = static_cast<int64_t>(as_u64(i.ftLastWriteTime));
+  s.changed = static_cast<int64_t>(as_u64(i.ftCreationTime));
+  return s;
+}
+
+bool sync_folder_of(const std::string&) { return true; }
+
 }  // namespace lha

@@ -3,6 +3,8 @@
 // with blanks survive), run, and the text printed; the exit status is the
 // result code's low byte. Everything is UTF-8: on Windows the arguments come
 // from the UTF-16 command line and the text goes to the console as UTF-16.
+// "p" writes the entries' bytes to stdout (binary mode on Windows, so no
+// byte is changed) and its messages to stderr.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,9 +13,11 @@
 #include <vector>
 
 #include "lha/command.h"
+#include "lha/result.h"
 #include "lha/text.h"
 
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -61,6 +65,27 @@ void write_text(FILE* stream, const std::string& utf8) {
 bool stderr_is_terminal() { return isatty(2) != 0; }
 #endif
 
+// The data of "p": through stdio's buffer, a chunk at a time.
+class StdoutData final : public lha::OutStream {
+ public:
+  void write(const uint8_t* buf, size_t n) override {
+#ifdef _WIN32
+    if (!binary_) {  // only now: the other commands' text keeps its CR LF
+      std::fflush(stdout);
+      _setmode(_fileno(stdout), _O_BINARY);
+      binary_ = true;
+    }
+#endif
+    if (std::fwrite(buf, 1, n, stdout) != n)
+      throw lha::Error(lha::kErrWrite, "cannot write to standard output");
+  }
+
+#ifdef _WIN32
+ private:
+  bool binary_ = false;
+#endif
+};
+
 // One status line on stderr, redrawn at most ten times a second and only
 // once the work has taken half a second.
 class TerminalProgress : public lha::Progress {
@@ -104,7 +129,10 @@ constexpr const char kUsage[] =
     "usage: unlha <command> [switches] archive [base-folder/] [names...]\n"
     "  l  list          v  list in detail    t  test\n"
     "  x  extract       e  extract without folders\n"
-    "  a  add           d  delete            s  make self-extracting\n"
+    "  p  print entries to standard output\n"
+    "  a  add           u  update (newer)    f  freshen (newer, stored only)\n"
+    "  m  move (add, then remove the files)  c  create anew\n"
+    "  d  delete        s  make self-extracting\n"
     "switches: -x1 -c -m1 -m2 -n -h0/-h1/-h2 -o5/-o6/-o7 -z -e0/-e1/-e2 -p -jw2\n"
     "example: unlha x -c arc.lzh out/ '*.txt'\n";
 
@@ -127,7 +155,18 @@ int main(int argc, char** argv) {
   lha::CommandContext ctx;
   ctx.io_charset = lha::Charset::kUtf8;
   if (stderr_is_terminal()) ctx.make_progress = [] { return std::make_unique<TerminalProgress>(); };
+  StdoutData data;
+  ctx.data_out = &data;
   lha::CommandOutput out = lha::run_command(line, ctx);
-  write_text(stdout, out.text);
+  if (out.text_is_messages) {
+    // The last buffered bytes: a full disk shows here.
+    if (std::fflush(stdout) != 0 && (out.code & 0x8000) == 0) {
+      out.text += "cannot write to standard output\n";
+      out.code = lha::kErrWrite;
+    }
+    write_text(stderr, out.text);
+  } else {
+    write_text(stdout, out.text);
+  }
   return out.code & 0xFF;
 }

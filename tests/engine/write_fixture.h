@@ -1,12 +1,14 @@
-// Helpers for the tests of a, d and s: a source tree with the kinds of file
-// that matter to a writer (empty, one byte, text, incompressible, nested,
-// an empty folder), quoting for command lines, a folder listing to see that
-// no temporary file is left, and Progress sinks that count or cancel.
+// Helpers for the tests of the write commands (a u f m c, d, s): a source
+// tree with the kinds of file that matter to a writer (empty, one byte,
+// text, incompressible, nested, an empty folder), quoting for command lines,
+// a folder listing to see that no temporary file is left, and Progress sinks
+// that count or cancel.
 #pragma once
 #include <filesystem>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "command_fixture.h"
 #include "lha/archive.h"
@@ -72,8 +74,9 @@ inline int run_with(const std::string& line, lha::Progress* p, std::string* text
   io.progress = p;
   int code;
   try {
-    code = c.command == 'a' ? lha::cmd_add(c, io) : c.command == 'd' ? lha::cmd_delete(c, io)
-                                                                       : lha::cmd_sfx(c, io);
+    code = std::string_view("aufmc").find(c.command) != std::string_view::npos ? lha::cmd_add(c, io)
+           : c.command == 'd'                                                 ? lha::cmd_delete(c, io)
+                                                                              : lha::cmd_sfx(c, io);
   } catch (const lha::Error& e) {  // as run_command does
     code = e.code();
     io.text += e.what() + std::string("\n");

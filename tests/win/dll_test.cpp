@@ -153,6 +153,9 @@ TEST_F(Dll, ResultCodes) {
             lha::kErrNoMatch);
   EXPECT_NE(text.find("NOPE.TXT"), std::string::npos);
   EXPECT_EQ(call("t " + archive_, 20000), lha::kOk);
+  // The output is CP932 text: no place for an entry's bytes.
+  EXPECT_EQ(call("p " + archive_, 20000, &text), lha::kErrUnsupported);
+  EXPECT_NE(text.find("standard output"), std::string::npos) << text;
   EXPECT_EQ(unlha_(nullptr, nullptr, 0), lha::kErrUsage);
 }
 
