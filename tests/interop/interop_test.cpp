@@ -14,7 +14,7 @@
 #include <iostream>
 #include <set>
 
-#include "../engine/command_fixture.h"
+#include "../engine/write_fixture.h"
 #include "lha/archive.h"
 #include "lha/fs.h"
 #include "lha/text.h"
@@ -171,6 +171,55 @@ INSTANTIATE_TEST_SUITE_P(MethodsAndLevels, Interop,
                            std::string m = std::get<0>(param_info.param).substr(1);
                            return m + "_h" + std::to_string(std::get<1>(param_info.param));
                          });
+
+// Archives as c, u, f and m leave them, one after the other (each copies
+// what it keeps and writes what changed, at its own method and level),
+// extracted by lhasa, 7zz and bsdtar.
+TEST(InteropVerbs, PeersExtractWhatCUFMWrote) {
+  TempDir t;
+  sfs::path src = t.path() / "src", extra = t.path() / "extra", arc = t.path() / "arc.lzh";
+  sfs::create_directories(src / "sub");
+  sfs::create_directories(extra);
+  lha_test::write_file(src / "a.txt", wordy_text(30000, 3));
+  lha_test::write_file(src / "b.bin", noise(20000));
+  lha_test::write_file(src / "sub" / "c.txt", wordy_text(9000, 4));
+  lha_test::write_file(extra / "e.txt", wordy_text(7000, 5));
+  auto later = [](const sfs::path& p) {
+    ASSERT_TRUE(lha::fs::set_mtime(lha_test::u8(p), lha::fs::stat(lha_test::u8(p)).mtime + 100));
+  };
+  auto step = [&](const std::string& line, const Tree& want) {
+    SCOPED_TRACE(line);
+    auto r = lha_test::run(line + " " + write_test::q(arc) + " " + write_test::q(t.path()) + "/ src extra");
+    ASSERT_EQ(r.code, 0) << r.text;
+    for (const interop::Peer& peer : interop::peers()) {
+      if (peer.name == "jlha" || !peer.available()) continue;
+      SCOPED_TRACE(peer.name);
+      sfs::path out = t.path() / ("x-" + peer.name);
+      sfs::remove_all(out);
+      interop::Run x = interop::extract(peer, arc, out);
+      EXPECT_EQ(x.status, 0) << x.text;
+      compare(peer.name, want, lha_test::scan_tree(out));
+    }
+  };
+  auto inputs = [&] {
+    Tree want;
+    for (const auto& [p, item] : lha_test::scan_tree(t.path()))
+      if (p.rfind("src", 0) == 0 || p.rfind("extra", 0) == 0) want[p] = item;
+    return want;
+  };
+  step("c -o7", inputs());
+  lha_test::write_file(src / "a.txt", wordy_text(31000, 6));
+  later(src / "a.txt");
+  lha_test::write_file(src / "d.txt", "new\n");
+  step("u -h1", inputs());
+  lha_test::write_file(src / "sub" / "c.txt", wordy_text(8000, 7));
+  later(src / "sub" / "c.txt");
+  step("f -o6 -h0", inputs());
+  const Tree all = inputs();
+  step("m -o5", all);
+  EXPECT_FALSE(sfs::exists(src));
+  EXPECT_FALSE(sfs::exists(extra));
+}
 
 // An archive of Shift-JIS names under 'M', as the Windows builds write them
 // (here: adding to a DOS archive keeps its charset). jlha and bsdtar decode

@@ -1,7 +1,8 @@
 // A writer killed for real (SIGKILL, no chance to clean up) while it writes
-// a large archive: the archive that was there stays byte-identical. A
-// temporary file may be left behind next to it, and the next "a" works
-// regardless.
+// a large archive, by each verb that writes one (a u f m c): the archive
+// that was there stays byte-identical and every source file is still there,
+// whole. A temporary file may be left behind next to it, and the next "a"
+// works regardless.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -11,13 +12,14 @@
 #include <set>
 #include <thread>
 
-#include "command_fixture.h"
+#include "write_fixture.h"
 #include "lha/archive.h"
 #include "lha/fs.h"
 
 namespace {
 
 using lha_test::TempDir;
+using write_test::q;
 namespace sfs = std::filesystem;
 
 std::string big_text(size_t n) {
@@ -48,31 +50,46 @@ TEST(KillWhileWriting, ArchiveStaysAsItWas) {
   const std::string unlha = SORVANE_UNLHA;
   TempDir t;
   sfs::path arc = t.path() / "arc.lzh", big = t.path() / "big.txt", small = t.path() / "small.txt";
-  sfs::path noise = t.path() / "noise.bin";
+  sfs::path noise = t.path() / "noise.bin", old = t.path() / "old";
   lha_test::write_file(small, "small\n");
   lha_test::write_file(big, big_text(24u << 20));
   std::string n(48u << 20, '\0');
   uint64_t x = 88172645463325252ull;
   for (char& c : n) x ^= x << 13, x ^= x >> 7, x ^= x << 17, c = static_cast<char>(x >> 29);
   lha_test::write_file(noise, n);
-  ASSERT_EQ(lha_test::run("a \"" + lha_test::u8(arc) + "\" \"" + lha_test::u8(small) + "\"").code, 0);
+  // Old small entries of the same names, for u and f to replace.
+  sfs::create_directories(old);
+  for (const char* name : {"big.txt", "noise.bin"}) {
+    lha_test::write_file(old / name, "old");
+    ASSERT_TRUE(lha::fs::set_mtime(lha_test::u8(old / name), 946684800));  // 2000-01-01
+  }
+  ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(small)).code, 0);
+  ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(old) + "/ big.txt noise.bin").code, 0);
   const std::string before = lha_test::read_file(arc);
+  const std::string noise_digest = lha_test::sha256_hex(n), big_digest = lha_test::sha256_hex(lha_test::read_file(big));
+  n.clear();
 
   struct Case {
+    const char* verb;
     const char* method;
     sfs::path input;
     uint64_t kill_at;  // bytes of temporary archive
   } cases[] = {
-      {"-o7", big, 256 << 10},     // while compressing
-      {"-z", noise, 8u << 20},      // while storing
-      {"-o5", noise, 4u << 20},     // compressing what will not shrink: cut back and stored
+      {"a", "-o7", big, 256 << 10},   // while compressing
+      {"a", "-z", noise, 8u << 20},   // while storing
+      {"a", "-o5", noise, 4u << 20},  // compressing what will not shrink: cut back and stored
+      {"u", "-o7", big, 256 << 10},
+      {"f", "-z", noise, 8u << 20},
+      {"m", "-o5", noise, 4u << 20},
+      {"m", "-o7", big, 256 << 10},
+      {"c", "-z", noise, 8u << 20},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " " + std::to_string(c.kill_at));
+    SCOPED_TRACE(std::string(c.verb) + " " + c.method + " " + std::to_string(c.kill_at));
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      ::execl(unlha.c_str(), unlha.c_str(), "a", c.method, arc.c_str(), c.input.c_str(), nullptr);
+      ::execl(unlha.c_str(), unlha.c_str(), c.verb, c.method, arc.c_str(), c.input.c_str(), nullptr);
       ::_exit(127);
     }
     // Kill it once its temporary archive has grown past kill_at.
@@ -96,12 +113,13 @@ TEST(KillWhileWriting, ArchiveStaysAsItWas) {
     ASSERT_TRUE(killed) << "unlha finished before it could be killed";
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(lha_test::read_file(arc), before);
+    EXPECT_EQ(lha_test::sha256_hex(lha_test::read_file(c.input)), c.input == big ? big_digest : noise_digest);
   }
   // What the killed runs left does not get in the way.
-  auto r = lha_test::run("a -z \"" + lha_test::u8(arc) + "\" \"" + lha_test::u8(big) + "\"");
+  auto r = lha_test::run("a -z " + q(arc) + " " + q(big));
   ASSERT_EQ(r.code, 0) << r.text;
   auto f = lha::fs::open_read(lha_test::u8(arc));
-  EXPECT_EQ(lha::read_archive(*f).entries.size(), 2u);
+  EXPECT_EQ(lha::read_archive(*f).entries.size(), 3u);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The Windows build's archives through the Linux peers. unlha.exe, under
 # Wine, adds a small tree at each header level (names in Shift-JIS under OS
-# id 'M', as on Windows) and makes a self-extractor with the Windows stub
-# (-jw2); lhasa, 7zz, bsdtar and jlha list and extract them, and the
-# self-extractor itself runs quietly under Wine. A missing peer is skipped
-# with a message. Usage: windows_archives.sh UNLHA.EXE WINE-RUN
+# id 'M', as on Windows), moves a tree into an archive (m) and makes a
+# self-extractor with the Windows stub (-jw2); lhasa, 7zz, bsdtar and jlha
+# list and extract them, and the self-extractor itself runs quietly under
+# Wine. unlha.exe p must give the entries' bytes exactly (binary stdout).
+# A missing peer is skipped with a message.
+# Usage: windows_archives.sh UNLHA.EXE WINE-RUN
 set -u
 unlha=$1
 wine_run=$2
@@ -68,6 +70,33 @@ for level in 0 1 2; do
     check_tree "$p" "$work/x-$p-$level" "h$level"
   done
 done
+
+# m: the files go once the archive holds them; Windows deletes differently.
+cp -r "$src" "$work/mref" && rm "$work/mref/$jp"
+cp -r "$work/mref" "$work/moved"
+if run_unlha m -h1 "$(winpath "$work/m.lzh")" "$(winpath "$work/moved")"; then
+  [ -e "$work/moved" ] && fail "unlha.exe m left $(find "$work/moved" | head -3)"
+  for p in "${peers[@]}"; do
+    peer_extract "$p" "$work/m.lzh" "$work/m-$p" || fail "$p: m: extraction failed"
+    diff -r "$work/mref" "$work/m-$p/moved" >/dev/null || fail "$p: m: the tree differs"
+  done
+else
+  fail "unlha.exe m"
+fi
+
+# p: the bytes exactly, LF and ^Z included, and no text on stdout.
+printf 'unix\nlines\r\nand \032 more' >"$work/lf.txt"
+if run_unlha a "$(winpath "$work/p.lzh")" "$(winpath "$work/lf.txt")" "$(winpath "$src/noise.bin")"; then
+  for name in lf.txt noise.bin; do
+    want=$work/lf.txt
+    [ "$name" = noise.bin ] && want=$src/noise.bin
+    "$wine_run" "$unlha" p "$(winpath "$work/p.lzh")" "$name" >"$work/p.out" 2>"$work/p.err" ||
+      fail "unlha.exe p $name: $(cat "$work/p.err")"
+    cmp -s "$work/p.out" "$want" || fail "unlha.exe p $name: the bytes differ"
+  done
+else
+  fail "unlha.exe a (for p)"
+fi
 
 # The Windows self-extractor: an archive to every peer, and a program that
 # extracts itself.
