@@ -1,6 +1,6 @@
 // "a ARCHIVE [BASE\] FILE...": adds files and folders, replacing entries of
 // the same stored name in place and keeping every other entry, in its order,
-// byte for byte. The whole archive is written anew beside the old one and
+// byte for byte; u, f, m and c are a with other rules (Verb below). The whole archive is written anew beside the old one and
 // only a complete one replaces it (archive_write.h), so a failure, a Cancel
 // or a crash at any point leaves the old archive as it was.
 //
