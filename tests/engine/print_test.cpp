@@ -46,6 +46,7 @@ TEST(Print, SelectedEntriesInArchiveOrder) {
       {"*.bin", lha::kOk, file("empty.bin") + file("noise.bin") + file("one.bin")},
       {"big.txt crlf.txt", lha::kOk, file("big.txt") + file("crlf.txt")},
       {"src/sub", lha::kOk, "nested\n"},  // a folder: the files in it
+      {"--exact src/sub/deeper/n.txt", lha::kOk, "nested\n"},
       {"", lha::kOk,
        file("big.txt") + file("crlf.txt") + file("noise.bin") + file("one.bin") + "nested\n" + file("text.txt")},
       {"one.bin nothing", lha::kErrNoMatch, "x"},
