@@ -236,7 +236,8 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
       from.push_back(static_cast<int>(n));
     }
   }
-  const Style style = style_for(have_old ? &old.archive : nullptr);
+  // c makes a new archive: new archives' OS id and charset, not the old one's.
+  const Style style = style_for(have_old && verb != Verb::kCreate ? &old.archive : nullptr);
   opt.write.charset = style.charset;
   for (const AddInput& in : collected)
     if (to_utf8(from_utf8(in.stored, style.charset), style.charset) != in.stored)

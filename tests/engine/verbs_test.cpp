@@ -7,6 +7,7 @@
 #include <set>
 
 #include "lha/result.h"
+#include "lha/write_platform.h"
 #include "write_fixture.h"
 
 #ifdef _WIN32
@@ -200,6 +201,11 @@ TEST(AddVerbs, CreateReplacesAnyArchiveButNothingElse) {
   EXPECT_EQ(contents(cut, s.t.path() / "x"), std::vector<std::string>{"n.txt=n new"});
   EXPECT_EQ(lha_test::run("c " + q(text) + " " + q(s.w) + "/ n.txt").code, lha::kErrNotArchive);
   EXPECT_EQ(lha_test::read_file(text), "not an archive");
+  // A new archive: a DOS archive's OS id does not carry over.
+  sfs::path dos = s.t.path() / "dos.lzh";
+  lha_test::write_file(dos, lha_test::build_lzh({{.name = "OLD.TXT", .data = "o", .os = 'M'}}));
+  ASSERT_EQ(lha_test::run("c " + q(dos) + " " + q(s.w) + "/ n.txt").code, 0);
+  EXPECT_EQ(write_test::read(dos).entries.at(0).os_id, lha::kWindows ? 'M' : 'U');
 }
 
 // Appends to a file when the writer reaches its entry: the file changed
