@@ -2,9 +2,11 @@
 // a large archive, by each verb that writes one (a u f m c): the archive
 // that was there stays byte-identical and every source file is still there,
 // whole. A temporary file may be left behind next to it, and the next "a"
-// works regardless.
+// works regardless. A disk that fills up midway (a file size limit on the
+// writer) leaves the same, and no temporary file.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include "write_fixture.h"
 #include "lha/archive.h"
 #include "lha/fs.h"
+#include "lha/result.h"
 
 namespace {
 
@@ -120,6 +123,44 @@ TEST(KillWhileWriting, ArchiveStaysAsItWas) {
   ASSERT_EQ(r.code, 0) << r.text;
   auto f = lha::fs::open_read(lha_test::u8(arc));
   EXPECT_EQ(lha::read_archive(*f).entries.size(), 3u);
+}
+
+TEST(DiskFullWhileWriting, ArchiveAndFilesStayAsTheyWere) {
+  const std::string unlha = SORVANE_UNLHA;
+  TempDir t;
+  sfs::path arc = t.path() / "arc.lzh", noise = t.path() / "noise.bin", old = t.path() / "old";
+  std::string n(4u << 20, '\0');
+  uint64_t x = 88172645463325252ull;
+  for (char& c : n) x ^= x << 13, x ^= x >> 7, x ^= x << 17, c = static_cast<char>(x >> 29);
+  lha_test::write_file(noise, n);
+  sfs::create_directories(old);
+  lha_test::write_file(old / "noise.bin", "old");
+  ASSERT_TRUE(lha::fs::set_mtime(lha_test::u8(old / "noise.bin"), 946684800));
+  ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(old) + "/ noise.bin").code, 0);
+  const std::string before = lha_test::read_file(arc);
+  const std::set<std::string> files = {"arc.lzh", "noise.bin", "old"};
+  for (const char* verb : {"a", "u", "f", "m", "c"}) {
+    SCOPED_TRACE(verb);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      // No file may grow past 1 MiB: the write fails as on a full disk.
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit lim = {1u << 20, 1u << 20};
+      ::setrlimit(RLIMIT_FSIZE, &lim);
+      ::execl(unlha.c_str(), unlha.c_str(), verb, "-z", arc.c_str(), noise.c_str(), nullptr);
+      ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), lha::kErrWrite & 0xFF);
+    EXPECT_EQ(lha_test::read_file(arc), before);
+    EXPECT_TRUE(lha_test::read_file(noise) == n);
+    std::set<std::string> left;
+    for (const auto& e : sfs::directory_iterator(t.path())) left.insert(e.path().filename().string());
+    EXPECT_EQ(left, files);
+  }
 }
 
 }  // namespace
