@@ -8,6 +8,7 @@
 // or another good header, so a "-lh5-" string inside the stub is not taken
 // for the archive.
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "lha/archive.h"
@@ -28,9 +29,12 @@ std::optional<Entry> try_parse(File& f, uint64_t offset) {
   }
 }
 
+// PMarc's CP/M self-extractor starts with a "-pms-" header, checksum and
+// all, over its own code: never an entry.
 bool looks_like_header(const uint8_t* p) {
   auto lower = [](uint8_t c) { return c >= 'a' && c <= 'z'; };
-  return p[2] == '-' && p[6] == '-' && lower(p[3]) && p[20] <= 3;
+  return p[2] == '-' && p[6] == '-' && lower(p[3]) && p[20] <= 3 &&
+         std::memcmp(p + 2, "-pms-", 5) != 0;
 }
 
 // A good header at offset whose successor is the end or another good header.

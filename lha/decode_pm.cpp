@@ -128,7 +128,7 @@ constexpr uint8_t kPm2CountBits[5] = {3, 3, 5, 6, 7};
 class Pm2Decoder final : public WindowDecoder {
  public:
   Pm2Decoder(InStream& in, uint64_t packed, uint64_t original)
-      : WindowDecoder(in, packed, original, kPm2History, kPm2MaxCopy) {
+      : WindowDecoder(in, packed, original, kPm2History, kPm2MaxCopy), original_(original) {
     std::memset(history_begin(), ' ', history_size());
     const uint8_t none[8] = {};
     offsets_.build(none, 8);  // consulted only after an offset tree came
@@ -150,6 +150,7 @@ class Pm2Decoder final : public WindowDecoder {
   bool offsets_needed_ = false;
   uint64_t done_ = 0;          // bytes output before dst
   uint64_t next_update_ = 1024;
+  uint64_t original_;
 };
 
 // n = B(5) symbols; m = B(3) the shortest length, or 0 for the single
@@ -194,8 +195,8 @@ void Pm2Decoder::read_offset_tree(unsigned n) {
     offsets_.build(lens, 8);
 }
 
-// Due at next_update_ (or just past it, inside a copy: its bits come first,
-// and the rest of the copy needs none).
+// Due at next_update_, or just past it when a copy crossed it: the copy's
+// bits come first, and the rest of it needs none.
 void Pm2Decoder::update() {
   const uint64_t at = next_update_;
   next_update_ = at < 4096 ? at * 2 : at + 4096;
@@ -216,13 +217,15 @@ uint8_t* Pm2Decoder::decode(uint8_t* dst, uint8_t* limit) {
     if (offsets_needed_) read_offset_tree(5);
   }
   while (dst < limit) {
-    if (done_ >= next_update_) update();
     uint8_t* stop = limit;
     if (next_update_ - done_ < static_cast<uint64_t>(limit - dst))
       stop = dst + (next_update_ - done_);
     uint8_t* const from = dst;
     dst = run(dst, stop);
     done_ += static_cast<uint64_t>(dst - from);
+    // Due once the output passes the point, even if the copy that passed it
+    // completes the entry; not when the entry ends on the point itself.
+    if (done_ >= next_update_ && next_update_ < original_) update();
   }
   return dst;
 }

@@ -5,7 +5,8 @@
 //              | 15 DOS time | 19 attribute | 20 level | 21 name length N | 22 name | 22+N CRC
 //              level 0: then optionally an OS block: 'U', version, Unix mtime(4),
 //              mode(2), uid(2), gid(2); 'K' (OS-9/68K), version, mtime(4), ?(4),
-//              attributes(2), uid(2), gid(2); '9' (OS-9), attributes(2), ...
+//              attributes(2), uid(2), gid(2); '9' (OS-9), attributes(2), ...;
+//              PMarc (-pm?-) puts a comment there instead
 //              level 1: 24+N OS id, ..., last two bytes the first extended size; the
 //              extended headers follow the base and count in the packed size
 //   level 2    0 whole header size(2) | 2..14 as above | 15 Unix mtime | 19 reserved
@@ -330,7 +331,10 @@ std::optional<Entry> parse_header(File& f, uint64_t offset) {
     e.mtime_is_local = e.mtime != 0;
     if (e.level == 0) {
       size_t x = 24 + n, rest = base - x;
-      if (rest >= 3 && h[x] == '9') {  // OS-9: '9', attributes
+      if (std::memcmp(e.method_id, "-pm", 3) == 0) {
+        // PMarc keeps a free-text comment here, whatever its first byte.
+        e.raw_comment.assign(reinterpret_cast<const char*>(&h[x]), rest);
+      } else if (rest >= 3 && h[x] == '9') {  // OS-9: '9', attributes
         e.os_id = '9';
         st.os9_perms = le16(&h[x + 1]);
       } else if (rest >= 16 && h[x] == 'K') {  // OS-9/68K: 'K', version, mtime, ?, attributes, uid, gid

@@ -152,6 +152,7 @@ void append_verbose_tail(std::string& out, const Entry& e) {
     out += std::to_string(e.unix_uid.value_or(0)) + "/" + std::to_string(e.unix_gid.value_or(0));
   }
   if (!e.symlink_target.empty()) out += " -> " + printable(e.symlink_target);
+  if (!e.comment.empty()) out += " : " + printable(e.comment);
 }
 
 void append_count_text(std::string& out, size_t n) {

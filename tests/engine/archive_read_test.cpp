@@ -31,6 +31,10 @@ TEST(ReadArchive, PlainAndAfterStub) {
   Bytes stub = "MZ" + Bytes(300, '\x90') + "xx-lh5-yyyyyyyyyyyyyyyyyyyyyyyyyyy" + Bytes(500, '\0');
   // The Amiga stub carries a small archive of its own before the payload.
   Bytes own = stored("SFXUsage.txt", "usage") + kEnd + Bytes(40, '\x4E');
+  // PMarc's CP/M stub opens with a good "-pms-" header over its code.
+  Bytes code(200, '\xC3');
+  Bytes pms = level0(Fields{.method = "-pms-", .packed = static_cast<uint32_t>(code.size())},
+                     "PMsfx") + code;
   struct Case {
     const char* what;
     Bytes bytes;
@@ -39,6 +43,7 @@ TEST(ReadArchive, PlainAndAfterStub) {
       {"plain", archive, 0},
       {"after an executable stub", stub + archive, stub.size()},
       {"after a stub with an archive inside", stub + own + archive, stub.size() + own.size()},
+      {"after PMarc's self-extractor", pms + archive, pms.size()},
       {"no end mark", archive.substr(0, archive.size() - 1), 0},
   };
   for (const auto& c : cases) {

@@ -79,25 +79,6 @@ const std::vector<Override>& overrides() {
   return v;
 }
 
-// Methods the engine does not decode (yet). An archive that fails only for
-// them is counted apart, as long as everything it did write is right.
-const char* const kNotDecoded[] = {"-pm1-", "-pm2-"};
-
-bool only_not_decoded(const lha::CommandOutput& out) {
-  if (out.code != lha::kErrUnsupported) return false;
-  for (const char* m : kNotDecoded)
-    if (out.text.find(std::string("unsupported method ") + m) != std::string::npos) return true;
-  return false;
-}
-
-bool subset_of(const Tree& got, const Tree& want) {
-  for (const auto& [path, g] : got) {
-    auto it = want.find(path);
-    if (it == want.end() || !(it->second == g)) return false;
-  }
-  return true;
-}
-
 std::string percent_decode(const std::string& s) {
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
@@ -163,7 +144,7 @@ TEST(Corpus, EveryArchiveExtractsLikeTheManifest) {
   std::map<std::string, const Override*> special;
   for (const Override& o : overrides()) special[o.archive] = &o;
 
-  size_t conform = 0, skipped = 0, gaps = 0;
+  size_t conform = 0, skipped = 0;
   std::vector<std::string> failures;
   for (auto& [archive, expected] : manifest) {
     lha_test::TempDir dir;
@@ -206,15 +187,12 @@ TEST(Corpus, EveryArchiveExtractsLikeTheManifest) {
 #endif
     if (code_ok && same_tree(want, got)) {
       ++conform;
-    } else if (only_not_decoded(out) && subset_of(got, want)) {
-      ++gaps;
     } else {
       failures.push_back(archive + ": code " + std::to_string(out.code) + "\n want:\n" +
                          describe(want) + " got:\n" + describe(got) + " output:\n" + out.text);
     }
   }
   std::printf("%zu/%zu archives conform", conform, manifest.size());
-  if (gaps) std::printf("; %zu need methods not decoded yet (-pm1-, -pm2-)", gaps);
   if (skipped) std::printf("; %zu too large for this build, skipped", skipped);
   std::printf("\n");
   for (const auto& f : failures) ADD_FAILURE() << f;

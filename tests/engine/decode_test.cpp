@@ -3,6 +3,7 @@
 // deliberately bad streams fail with kErrData and nothing worse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -95,7 +96,6 @@ TEST(DecodeCorpus, EveryEntryMatchesItsSizeAndCrc) {
     for (const auto& e : a.entries) {
       const Method m = method_of(e);
       const Decoded d = a.decode_entry(e);
-      if (d.error == lha::kErrUnsupported && (m == Method::kPm1 || m == Method::kPm2)) continue;
       EXPECT_EQ(d.error, lha::kOk) << rel << " " << e.name << ": " << d.what;
       EXPECT_EQ(d.data.size(), e.original) << rel << " " << e.name;
       EXPECT_EQ(d.crc(), e.crc) << rel << " " << e.name;
@@ -105,7 +105,7 @@ TEST(DecodeCorpus, EveryEntryMatchesItsSizeAndCrc) {
   EXPECT_GT(files, 200);
   // Each method the corpus has must really have been exercised.
   for (const char* m : {"-lh0-", "-lh1-", "-lh4-", "-lh5-", "-lh6-", "-lh7-", "-lk7-", "-lhd-",
-                        "-lzs-", "-lz4-", "-lz5-", "-pm0-"})
+                        "-lzs-", "-lz4-", "-lz5-", "-pm0-", "-pm1-", "-pm2-"})
     EXPECT_GT(decoded[m], 0) << m;
 }
 
@@ -135,7 +135,8 @@ TEST(DecodeCorpus, ReadSizesDoNotChangeTheBytes) {
   NEED_CORPUS();
   // Long entries cross the output buffer's slides many times.
   for (const char* rel : {"lha_unix114i/lh7_long.lzh", "lharc113/long.lzh", "larc333/long.lzs",
-                          "lha_amiga_122/lh4_long.lzh", "lhark04d/lh7_long.lzh"}) {
+                          "lha_amiga_122/lh4_long.lzh", "lhark04d/lh7_long.lzh",
+                          "pmarc2/long.pma", "pmarc124/pm1_long.pma"}) {
     const Archive a = load(rel);
     ASSERT_FALSE(a.entries.empty()) << rel;
     const Decoded whole = a.decode_entry(a.first(), 1 << 20);
@@ -155,6 +156,7 @@ const char* const kSamples[] = {
     "explzh_723/h0_lh0.lzh",  "lharc113/lh1.lzh",       "lha_amiga_122/lh4.lzh",
     "explzh_723/h0_lh5.lzh",  "explzh_723/h0_lh6.lzh",  "explzh_723/h0_lh7.lzh",
     "lhark04d/lh7.lzh",       "generated/lzs/lzs.lzs",  "larc333/lz5.lzs",
+    "pmarc2/pm2.pma",         "pmarc124/pm1.pma",
 };
 
 TEST(DecodeCorrupt, TruncatedStreamsFailWithDataError) {
@@ -181,7 +183,8 @@ void expect_clean(const Decoded& d, uint64_t original, const std::string& what) 
 
 TEST(DecodeCorrupt, RandomBytesNeverCrashOrOverrun) {
   const Method methods[] = {Method::kLh1, Method::kLh4, Method::kLh5, Method::kLh6,
-                            Method::kLh7, Method::kLk7, Method::kLzs, Method::kLz5};
+                            Method::kLh7, Method::kLk7, Method::kLzs, Method::kLz5,
+                            Method::kPm1, Method::kPm2};
   std::mt19937 rng(7);
   for (Method m : methods) {
     for (int trial = 0; trial < 60; ++trial) {
@@ -219,8 +222,9 @@ class Bits {
     for (unsigned i = n; i-- > 0;) bits_.push_back((v >> i) & 1);
     return *this;
   }
-  std::vector<uint8_t> bytes() const {
-    std::vector<uint8_t> out((bits_.size() + 7) / 8 + 4);  // some slack, as encoders pad
+  // With some slack by default, as encoders pad.
+  std::vector<uint8_t> bytes(size_t slack = 4) const {
+    std::vector<uint8_t> out((bits_.size() + 7) / 8 + slack);
     for (size_t i = 0; i < bits_.size(); ++i)
       if (bits_[i]) out[i / 8] |= 0x80 >> (i % 8);
     return out;
@@ -270,6 +274,92 @@ TEST(DecodeCorrupt, BadTablesFailWithDataError) {
       EXPECT_EQ(std::string(d.data.begin(), d.data.end()), "   ");
     }
   }
+}
+
+// ---- PMarc ------------------------------------------------------------------
+
+TEST(DecodePmarc, HandMadeStreams) {
+  struct Case {
+    const char* what;
+    Method m;
+    std::vector<uint8_t> packed;
+    uint64_t original;
+    int want;
+    uint16_t crc = 0;
+  };
+  using B = Bits;
+  const Case cases[] = {
+      {"-pm2- single symbol 8, a copy from before the start: spaces", Method::kPm2, {0xA4, 0x00},
+       2, lha::kOk, 0x1818},
+      {"-pm2- single run symbol: no offset tree follows", Method::kPm2, {0xF4, 0x00}, 300,
+       lha::kOk, 0x4976},
+      {"-pm2- a start bit of 0 is not looked at", Method::kPm2, {0x24, 0x00}, 2, lha::kOk, 0x1818},
+      {"-pm2- single symbol 29 has no meaning", Method::kPm2, {0xF8, 0x00}, 1, lha::kErrData},
+      {"-pm2- no symbol at all", Method::kPm2, {0x80, 0x00}, 1, lha::kErrData},
+      {"-pm2- a code length over 16",
+       Method::kPm2, B().put(1, 1).put(5, 2).put(3, 7).put(3, 7).put(7, 127).put(7, 0).bytes(),
+       1, lha::kErrData},
+      {"-pm2- one symbol in use with m > 0 has a code of its stated length",
+       Method::kPm2, B().put(1, 1).put(5, 9).put(3, 1).put(3, 1).put(8, 0).put(1, 1)
+                         .put(1, 0).put(6, 0).bytes(0),
+       2, lha::kOk, 0x1818},
+      {"-pm2- ... and its unused code is corrupt",
+       Method::kPm2, B().put(1, 1).put(5, 9).put(3, 1).put(3, 1).put(8, 0).put(1, 1)
+                         .put(1, 1).put(6, 0).bytes(),
+       2, lha::kErrData},
+      {"-pm2- an empty offset tree consulted",
+       Method::kPm2, B().put(1, 1).put(5, 10).put(3, 0).put(15, 0).bytes(), 3, lha::kErrData},
+      {"-pm2- an incomplete offset tree: a used code",  // s0 '0', s1 '10'; symbol 9, 3 bytes
+       Method::kPm2, B().put(1, 1).put(5, 10).put(3, 0).put(3, 1).put(3, 2).put(9, 0)
+                         .put(1, 0).put(6, 0).bytes(0),
+       3, lha::kOk, 0xD219},
+      {"-pm2- ... and its unused code '11'",
+       Method::kPm2, B().put(1, 1).put(5, 10).put(3, 0).put(3, 1).put(3, 2).put(9, 0)
+                         .put(2, 3).bytes(),
+       3, lha::kErrData},
+      {"-pm1- a copy at the start", Method::kPm1, {0x00, 0x00}, 1, lha::kErrData},
+      {"-pm1- t = 31: literals without class bits", Method::kPm1, {0xFC, 0x00, 0x00}, 3,
+       lha::kOk, 0xD219},
+      {"-pm1- the bits after the packed data read as zeros", Method::kPm1, {0xFC}, 3, lha::kOk,
+       0xD219},
+      {"-pm1- but only for a few bytes' worth", Method::kPm1, {0xFC}, 1000, lha::kErrData},
+  };
+  for (const auto& c : cases) {
+    const Decoded d = decode(c.m, c.packed.data(), c.packed.size(), c.original);
+    EXPECT_EQ(d.error, c.want) << c.what << ": " << d.what;
+    if (c.want == lha::kOk) {
+      EXPECT_EQ(d.data.size(), c.original) << c.what;
+      EXPECT_EQ(d.crc(), c.crc) << c.what;
+    }
+  }
+}
+
+// An entry stops at its original size even on a table update point, and
+// reads no bit past it: each prefix decodes from exactly the bytes it needs
+// and fails with one byte fewer.
+TEST(DecodePmarc, Pm2StopsExactlyAtTheSize) {
+  NEED_CORPUS();
+  const Archive a = load("pmarc2/pm2.pma");
+  ASSERT_FALSE(a.entries.empty());
+  const auto& e = a.first();
+  const Decoded whole = a.decode_entry(e);
+  ASSERT_EQ(whole.error, lha::kOk) << whole.what;
+  const struct {
+    uint64_t size;
+    size_t needed;
+    uint16_t crc;
+  } prefixes[] = {{1, 18, 0xD801},      {1023, 553, 0x5C84},  {1024, 553, 0x849D},
+                  {1025, 556, 0x40C4},  {2048, 969, 0xBF2C},  {4096, 1808, 0xBA52},
+                  {8192, 3219, 0x560A}, {16384, 6370, 0x54E6}};
+  const uint8_t* packed = a.bytes.data() + e.data_offset;
+  for (const auto& p : prefixes) {
+    const Decoded d = decode(Method::kPm2, packed, p.needed, p.size);
+    ASSERT_EQ(d.error, lha::kOk) << p.size << ": " << d.what;
+    EXPECT_EQ(d.crc(), p.crc) << p.size;
+    EXPECT_TRUE(std::equal(d.data.begin(), d.data.end(), whole.data.begin())) << p.size;
+    EXPECT_EQ(decode(Method::kPm2, packed, p.needed - 1, p.size).error, lha::kErrData) << p.size;
+  }
+  EXPECT_EQ(decode(Method::kPm2, packed, 7000, e.original).error, lha::kErrData);
 }
 
 // ---- stored data and the factory -----------------------------------------

@@ -156,6 +156,14 @@ TEST(ParseHeader, EachLevel) {
          EXPECT_EQ(e.raw_path, "\x95\x5C/x.txt");
          EXPECT_EQ(e.path, "\xE8\xA1\xA8/x.txt");  // 表/x.txt
        }},
+      {"level 0, PMarc: after the CRC a comment, even one that starts like a Unix block",
+       level0(Fields{.method = "-pm2-", .time = kDos}, "HELLO.TXT", "U and the rest of a memo"),
+       [](const lha::Entry& e) {
+         EXPECT_EQ(e.comment, "U and the rest of a memo");
+         EXPECT_EQ(e.os_id, 0);
+         EXPECT_FALSE(e.unix_mode.has_value());
+         EXPECT_EQ(e.mtime, kWall);
+       }},
       {"unknown method still lists", level0(Fields{.method = "-zz9-"}, "odd"),
        [](const lha::Entry& e) {
          EXPECT_EQ(e.method, lha::Method::kUnknown);

@@ -186,4 +186,16 @@ TEST(Listing, VerboseAddsDetailInTheSameColumns) {
   ASSERT_EQ(program_reads(out.text).size(), 3u);
 }
 
+// A comment is header text: shown last, control bytes as '?' like names.
+TEST(Listing, VerboseEndsWithTheComment) {
+  std::vector<lha::Entry> v = {make("HELLO.TXT", 128, 22, "-pm2-", 0x9784, k1999_12_31_235958)};
+  v[0].comment = "a memo\x1b[2J";
+  std::string text;
+  lha::append_listing(text, pointers(v), {.verbose = true});
+  EXPECT_NE(text.find(" -pm2- 9784 : a memo?[2J\n"), std::string::npos) << text;
+  text.clear();
+  lha::append_listing(text, pointers(v), {.full_paths = true});
+  EXPECT_EQ(text.find("memo"), std::string::npos);
+}
+
 }  // namespace
