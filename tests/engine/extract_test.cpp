@@ -176,6 +176,43 @@ TEST(Extract, DamagedDataLeavesNoFileBehind) {
   EXPECT_NE(test.text.find("bad.txt"), std::string::npos);
 }
 
+// Damaged PMarc data: that entry fails, named; the others still extract.
+TEST(Extract, DamagedPmarcEntryFailsAlone) {
+  const std::string corpus = lha_test::corpus_dir();
+  if (corpus.empty()) GTEST_SKIP() << "corpus not found (set SORVANE_CORPUS)";
+  // mtcd.pma: MTCD.DOC (-pm1-) then CD.MTC; comment.pma: HELLO.TXT (-pm2-).
+  const std::string mtcd = lha_test::read_file(lha_test::from_u8(corpus + "/pmarc124/mtcd.pma"));
+  const std::string hello = lha_test::read_file(lha_test::from_u8(corpus + "/pmarc2/comment.pma"));
+  const std::string pm2 = lha_test::read_file(lha_test::from_u8(corpus + "/pmarc2/pm2.pma"));
+  auto data_at = [](const std::string& a) { return 2 + static_cast<uint8_t>(a[0]); };
+  auto patched = [](std::string a, size_t at, std::string_view with) {
+    return a.replace(at, with.size(), with);
+  };
+  const size_t doc = data_at(mtcd), hi = data_at(hello);
+  const std::string hello_entry = hello.substr(0, hi + 22);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* named;
+    size_t files;  // what is left: the good entries
+  } cases[] = {
+      {"-pm1- copy from before the start", patched(mtcd, doc, std::string(2, '\0')), "MTCD.DOC", 1},
+      {"-pm1- bits flipped: CRC error", patched(mtcd, doc + 300, "\x55\xAA"), "MTCD.DOC", 1},
+      {"-pm2- a code symbol with no meaning", patched(hello_entry, hi, "\xF8\x00") + pm2, "HELLO.TXT", 1},
+      {"-pm2- truncated", hello_entry + pm2.substr(0, pm2.size() / 2), "GPL-2.", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir t;
+    lha_test::write_file(t.path() / "a.pma", c.bytes);
+    lha::CommandOutput out =
+        lha_test::run("x \"" + lha_test::u8(t.path() / "a.pma") + "\" \"" + t.base() + "out/\"");
+    EXPECT_EQ(out.code, lha::kErrData) << out.text;
+    EXPECT_NE(out.text.find(c.named), std::string::npos) << out.text;
+    EXPECT_EQ(lha_test::scan_tree(t.path() / "out").size(), c.files) << out.text;
+  }
+}
+
 TEST(Extract, TimeCheckAndOverwrite) {
   Fixture f(std::vector<FixtureEntry>{{.name = "f.txt", .data = "archived"}});
   ASSERT_EQ(f.run("x").code, lha::kOk);
