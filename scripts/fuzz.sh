@@ -4,7 +4,8 @@
 #   scripts/fuzz.sh minimize target crashfile  shrink a finding (writes crashfile.min)
 #   scripts/fuzz.sh build                      build only
 # Seeds: the corpus (read in place; $SORVANE_CORPUS or ../shared/corpus) and
-# tests/fuzz/regressions. New inputs go to $FUZZ_BUILD/corpus/<target>,
+# tests/fuzz/regressions; the one-method decode targets get the corpus
+# entries of their method (method_seeds). New inputs go to $FUZZ_BUILD/corpus/<target>,
 # findings to $FUZZ_BUILD/artifacts/<target>/. $FUZZ_JOBS (default: half the
 # cores) runs that many workers in libFuzzer's fork mode, which carries on
 # after a finding so one run can collect several.
@@ -42,6 +43,34 @@ case "${1:-}" in
     exit 0 ;;
 esac
 
+# Seeds for a decode target of one method (fuzz_decode_pm1, ...): each
+# corpus entry of it as the target's input, [original size: 3 bytes LE]
+# [packed data], both cut to the 16 KiB those targets decode. Level-0 headers walked from the first
+# "-pm" one; a "-pms-" self-extractor header is skipped over its code.
+method_seeds() {  # method out-dir
+  mkdir -p "$2"
+  [ -d "$corpus" ] || return 0
+  python3 - "$1" "$2" "$corpus" <<'PY'
+import os, sys
+method, out, corpus = sys.argv[1].encode(), sys.argv[2], sys.argv[3]
+cap = 1 << 14
+for top, _, files in os.walk(corpus):
+    for name in files:
+        if name.endswith((".txt", ".tsv")):
+            continue
+        b = open(os.path.join(top, name), "rb").read()
+        at = b.find(b"-pm") - 2
+        while 0 <= at and at + 22 <= len(b) and b[at] != 0 and b[at + 2:at + 5] == b"-pm":
+            h, packed = b[at], int.from_bytes(b[at + 7:at + 11], "little")
+            data = at + h + 2
+            if b[at + 2:at + 7] == method:
+                size = min(int.from_bytes(b[at + 11:at + 15], "little"), cap - 1)
+                seed = size.to_bytes(3, "little") + b[data:data + min(packed, cap)]
+                open(os.path.join(out, f"{name}-{at}"), "wb").write(seed)
+            at = data + packed
+PY
+}
+
 seconds=${1:-60}
 targets=${2:-$(all_targets)}
 build_targets
@@ -52,11 +81,16 @@ if [ -d "$corpus" ]; then seeds+=("$corpus"); else echo "note: no corpus at $cor
 for t in $targets; do
   work="$build/corpus/$t" art="$build/artifacts/$t/"
   mkdir -p "$work" "$art"
+  case $t in
+    fuzz_decode_pm?) method_seeds "-pm${t#fuzz_decode_pm}-" "$build/seeds/$t"
+                     seeds_t=("$build/seeds/$t") ;;
+    *) seeds_t=("${seeds[@]}") ;;
+  esac
   echo "=== $t: ${seconds}s, $jobs worker(s)"
   mode=()
   [ "$jobs" -gt 1 ] && mode=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   (cd "$build" && "$build/$t" "${common[@]}" "${mode[@]}" -max_total_time="$seconds" \
-     -artifact_prefix="$art" "$work" "${seeds[@]}") || echo "$t stopped with a finding"
+     -artifact_prefix="$art" "$work" "${seeds_t[@]}") || echo "$t stopped with a finding"
   found=$(find "$art" -type f ! -name '*.min' | wc -l)
   echo "=== $t: $found finding(s) in $art"
 done
