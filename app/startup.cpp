@@ -98,7 +98,12 @@ void StartUp(FormState& f) {
   pf.clipboard.SetText(raw);  // what the user gave, quotes and all
   std::string cmd = UnquoteCommandLine(raw);
   f.ArgFiles = SplitCommandLine(cmd);
-  if (f.ArgFiles.size() == 1 && UpperSjis(cmd).find(".LZH") != std::string::npos) {
+  // One path naming an archive anywhere in it: ".LZH", or PMarc's ".PMA",
+  // which the library reads as well.
+  const std::string upper = UpperSjis(cmd);
+  const bool archive =
+      upper.find(".LZH") != std::string::npos || upper.find(".PMA") != std::string::npos;
+  if (f.ArgFiles.size() == 1 && archive) {
     f.ArchivePath = cmd;
     ListArchive(f);
   } else {

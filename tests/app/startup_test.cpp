@@ -57,6 +57,8 @@ TEST_F(StartUp, CommandLineBranches) {
        "C:\\X.LZH\\A.TXT"},
       {"quoted with a space", "\"C:\\MY DATA\\A.LZH\"", {"l \"C:\\MY DATA\\A.LZH\" -x1"}, false,
        "C:\\MY DATA\\A.LZH"},
+      {"PMarc archive", "C:\\MSX\\GAMES.pma", {"l \"C:\\MSX\\GAMES.pma\" -x1"}, false,
+       "C:\\MSX\\GAMES.pma"},
       {"a text file", "C:\\DATA\\NOTE.TXT", {"a \"C:\\X.LZH\" \"C:\\DATA\\NOTE.TXT\""}, true, ""},
       {"two paths", "C:\\A.LZH D:\\B.TXT",
        {"a \"C:\\X.LZH\" \"C:\\A.LZH\"", "a \"C:\\X.LZH\" \"D:\\B.TXT\""}, true, ""},

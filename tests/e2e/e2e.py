@@ -4,8 +4,8 @@ would: real keys into its menus (xdotool), the real file dialogs, and
 e2e_probe.exe reading back what the window shows (caption, list rows,
 clipboard, message boxes). Usage: e2e.py CASE; exit 77 = skipped.
 
-Environment (set by CMake): SORVANE_EXE, E2E_PROBE, E2E_DLL, E2E_DEMO (Unix
-paths), WINE_RUN (the emulator script), DISPLAY."""
+Environment (set by CMake): SORVANE_EXE, E2E_PROBE, E2E_DLL, E2E_DEMO,
+SORVANE_CORPUS (Unix paths), WINE_RUN (the emulator script), DISPLAY."""
 import os
 import shutil
 import signal
@@ -22,6 +22,7 @@ EXE = os.environ.get('SORVANE_EXE', '')
 PROBE = os.environ.get('E2E_PROBE', '')
 DLL = os.environ.get('E2E_DLL', '')
 DEMO = os.environ.get('E2E_DEMO', '')
+CORPUS = os.environ.get('SORVANE_CORPUS', '')
 WINE_RUN = os.environ.get('WINE_RUN', 'wine')
 ENV = dict(os.environ, LC_ALL='C.UTF-8')  # Wine reads argv and file names as UTF-8
 
@@ -34,6 +35,10 @@ VERSION_TEXT = 'Sorvane Ver.97.12 \n\rmade by Oboroya\n\r'
 
 
 class Failure(Exception):
+    pass
+
+
+class Skipped(Exception):
     pass
 
 
@@ -191,6 +196,23 @@ def case_archive_on_command_line():
         rows = rows_of(app.hwnd)  # at once: the window shows only after start-up
         check(app.caption() == CAPTION + '  ' + winpath(DEMO), f'caption {app.caption()!r}')
         check_demo_rows(rows)
+    finally:
+        app.stop()
+
+
+def case_pmarc_on_command_line():
+    """A PMarc archive (.pma, read in place from the corpus) is listed like an .lzh."""
+    pma = os.path.join(CORPUS, 'pmarc2', 'pm2.pma')
+    if not os.path.exists(pma):
+        raise Skipped(f'corpus not found ({CORPUS})')
+    app = App([winpath(pma)])
+    try:
+        app.main_window()
+        rows = rows_of(app.hwnd)
+        check(app.caption() == CAPTION + '  ' + winpath(pma), f'caption {app.caption()!r}')
+        check(len(rows) == 2, f'{len(rows)} rows for one entry and the totals')
+        check((name_field(rows[0][1]).rstrip(), size_field(rows[0][1])) ==
+              ('GPL-2.', f'{18176:,}'.rjust(12)), f'row {rows[0][1]!r}')
     finally:
         app.stop()
 
@@ -409,6 +431,9 @@ def main(cases=CASES):
             return SKIP
     try:
         cases[sys.argv[1]]()
+    except Skipped as e:
+        print(f'SKIP: {e}')
+        return SKIP
     except Failure as e:
         print(f'FAIL: {e}')
         return 1
