@@ -119,6 +119,30 @@ TEST(Add, ReplacesInPlaceAndCopiesTheRestByteForByte) {
   EXPECT_EQ(after.entries[1].original_size, 5000u);
 }
 
+// PMarc is read, not written: "a" adds LHA entries to a .pma and copies its
+// PMarc entries (comment and all) as they were.
+TEST(Add, IntoPmarcArchiveKeepsItsEntries) {
+  const std::string corpus = lha_test::corpus_dir();
+  if (corpus.empty()) GTEST_SKIP() << "corpus not found (set SORVANE_CORPUS)";
+  TempDir t;
+  const std::string pma = lha_test::read_file(lha_test::from_u8(corpus + "/pmarc2/comment.pma"));
+  sfs::path arc = t.path() / "arc.pma";
+  lha_test::write_file(arc, pma);
+  lha_test::write_file(t.path() / "new.txt", write_test::wordy_text(3000, 3));
+  auto r = lha_test::run("a " + q(arc) + " " + q(t.path() / "new.txt"));
+  ASSERT_EQ(r.code, 0) << r.text;
+  lha::Archive a = write_test::read(arc);
+  ASSERT_EQ(a.entries.size(), 2u);
+  const lha::Entry& old = a.entries[0];
+  EXPECT_STREQ(old.method_id, "-pm2-");
+  EXPECT_EQ(a.entries[1].method, lha::Method::kLh5);
+  EXPECT_EQ(lha_test::read_file(arc).substr(0, old.data_offset + old.packed_size),
+            pma.substr(0, old.data_offset + old.packed_size));
+  EXPECT_EQ(lha_test::run("t " + q(arc)).code, 0);
+  EXPECT_NE(lha_test::run("v " + q(arc)).text.find(" : This is a comment attached"),
+            std::string::npos);
+}
+
 TEST(Add, DosArchivesCompareNamesWithoutCase) {
   for (char os : {'M', 'U'}) {
     TempDir t;
