@@ -198,7 +198,8 @@ TEST(Extract, DamagedPmarcEntryFailsAlone) {
   } cases[] = {
       {"-pm1- copy from before the start", patched(mtcd, doc, std::string(2, '\0')), "MTCD.DOC", 1},
       {"-pm1- bits flipped: CRC error", patched(mtcd, doc + 300, "\x55\xAA"), "MTCD.DOC", 1},
-      {"-pm2- a code symbol with no meaning", patched(hello_entry, hi, "\xF8\x00") + pm2, "HELLO.TXT", 1},
+      {"-pm2- a code symbol with no meaning", patched(hello_entry, hi, "\xF8\x00") + pm2,
+       "HELLO.TXT", 1},
       {"-pm2- truncated", hello_entry + pm2.substr(0, pm2.size() / 2), "GPL-2.", 1},
   };
   for (const Case& c : cases) {
