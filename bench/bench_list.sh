@@ -12,15 +12,9 @@ work=${BENCH_WORK:-$root/build/bench}
 runs=${BENCH_RUNS:-30}
 ours=${1:-$root/build/native/unlha}
 
-if [ ! -x "$ours" ]; then
-  echo "building $ours"
-  cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build/native" --target unlha >/dev/null
-fi
-ours=$(cd "$(dirname "$ours")" && pwd)/$(basename "$ours")
-for tool in hyperfine lhasa python3; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
+. "$root/bench/common.sh"
+ours=$(unlha_path "$ours")
+need_tools hyperfine lhasa python3
 
 mkdir -p "$work"
 cd "$work"

@@ -16,15 +16,9 @@ repeat=${BENCH_REPEAT:-10}
 corpus=${SORVANE_CORPUS:-$root/../shared/corpus}
 ours=${1:-$root/build/native/unlha}
 
-if [ ! -x "$ours" ]; then
-  echo "building $ours"
-  cmake -S "$root" -B "$root/build/native" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$root/build/native" --target unlha >/dev/null
-fi
-ours=$(cd "$(dirname "$ours")" && pwd)/$(basename "$ours")
-for tool in hyperfine lhasa python3 taskset; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
+. "$root/bench/common.sh"
+ours=$(unlha_path "$ours")
+need_tools hyperfine lhasa python3 taskset
 [ -d "$corpus" ] || { echo "no corpus at $corpus (set SORVANE_CORPUS)" >&2; exit 1; }
 cpu=${BENCH_CPU:-$(taskset -cp $$ | sed 's/.*: //; s/[,-].*//')}
 

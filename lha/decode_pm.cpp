@@ -4,12 +4,11 @@
 // Both send literals as positions in a move-to-front list of the 256 byte
 // values, and every byte output, copied or not, moves to the front. That
 // list is the cost of these formats; what keeps it cheap:
-//  - the last byte output is always at the front, so runs (distance 0, the
-//    common long copy) leave the list alone;
-//  - an overlapping copy repeats its period, and the list after it depends
-//    only on the order of last use, so only its last period is applied;
-//  - finding a byte and shifting the positions in front of it are memchr and
-//    memmove over a few bytes, or one 16-byte blend near the front.
+//  - copied bytes are not moved one at a time: the list catches up on them
+//    in one pass when the next literal needs it (Recency below);
+//  - the last byte output is always in front, so a run of it (distance 0,
+//    the common long copy) needs nothing at all;
+//  - a literal near the front moves with one 16-byte blend.
 //
 // -pm2-: code symbols (0..7 literal classes, 8..28 copies) in a Huffman code
 // sent in the stream, distances of copies over 2 bytes by an offset-class
@@ -46,8 +45,8 @@ namespace {
 // catch_up() before the next literal needs the list. In one pass backwards
 // over those bytes that makes the distinct ones, last used first, the new
 // front, the old order without them following; the old list is read only as
-// deep as the deepest of them. Moving each byte in turn was a serial chain
-// through memory (find, shift, store, load) and cost 3x more.
+// deep as the deepest of them. Moving each byte in turn is a serial chain
+// through memory (find, shift, store, load) and took twice as long.
 class Recency {
  public:
   Recency() {
