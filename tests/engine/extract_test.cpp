@@ -186,7 +186,8 @@ TEST(Extract, DamagedPmarcEntryFailsAlone) {
   const std::string pm2 = lha_test::read_file(lha_test::from_u8(corpus + "/pmarc2/pm2.pma"));
   auto data_at = [](const std::string& a) { return 2 + static_cast<uint8_t>(a[0]); };
   auto patched = [](std::string a, size_t at, std::string_view with) {
-    return a.replace(at, with.size(), with);
+    std::copy(with.begin(), with.end(), a.begin() + static_cast<ptrdiff_t>(at));
+    return a;
   };
   const size_t doc = data_at(mtcd), hi = data_at(hello);
   const std::string hello_entry = hello.substr(0, hi + 22);
