@@ -85,8 +85,14 @@ std::optional<std::string> target_path(const Entry& e, std::string* why) {
 // page allocation) and the CRC take about half as long as decoding, so
 // overlapping them hides most of it. The chunks are the same as decoding
 // inline, and the sink and the progress sink are still called here only.
-// Below a few chunks a thread costs more than it saves.
+// Below a few chunks a thread costs more than it saves, and on one core it
+// only adds a switch between the two threads for every chunk or two.
 constexpr uint64_t kPipelineMin = 8 * kChunk;
+
+bool pipeline_pays(uint64_t size) {
+  static const bool several_cores = fs::usable_cores() > 1;
+  return size >= kPipelineMin && several_cores;
+}
 
 class ChunkPipe {
  public:
@@ -183,7 +189,7 @@ void decode_entry(File& f, const Entry& e, std::vector<uint8_t>& buf, Tracker& t
   std::unique_ptr<Decoder> dec;
   if (e.original_size > 0) dec = open_entry(f, e);  // an empty file needs no codec
   std::unique_ptr<ChunkPipe> pipe;
-  if (e.original_size >= kPipelineMin && buf.size() == kChunk) {
+  if (pipeline_pays(e.original_size) && buf.size() == kChunk) {
     try {
       pipe = std::make_unique<ChunkPipe>(*dec, e.original_size);
     } catch (const std::system_error&) {

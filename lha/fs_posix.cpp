@@ -1,5 +1,6 @@
 // fs:: on POSIX systems: plain system calls, UTF-8 paths passed through.
 #include <dirent.h>
+#include <sched.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -166,6 +167,13 @@ int64_t local_utc_offset(int64_t t) {
   struct tm tm;
   if (!::localtime_r(&tt, &tm)) return 0;
   return static_cast<int64_t>(tm.tm_gmtoff);
+}
+
+unsigned usable_cores() {
+  cpu_set_t set;
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  int n = CPU_COUNT(&set);
+  return n > 0 ? static_cast<unsigned>(n) : 1u;
 }
 
 }  // namespace fs

@@ -258,5 +258,13 @@ int64_t local_utc_offset(int64_t t) {
   return filetime_to_unix(local_ft) - t;
 }
 
+unsigned usable_cores() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system) || process == 0) return 1;
+  unsigned n = 0;
+  for (; process; process &= process - 1) ++n;
+  return n;
+}
+
 }  // namespace fs
 }  // namespace lha
