@@ -37,6 +37,10 @@ std::unique_ptr<Decoder> open_entry(File& f, const Entry& e);
 // Entry::path is converted by a guess on that one name (read_archive uses the
 // archive's charset instead).
 std::optional<Entry> parse_header(File& f, uint64_t offset);
+// The same for a walk over many headers: fills e (default-constructed) and
+// returns false at the end mark, reuses buf between calls, and leaves
+// Entry::path, symlink_target and comment for the caller to convert.
+bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& buf, Entry& e);
 
 // Writes e's header at the current position of out, at header level 0, 1 or
 // 2, names in charset cs. For level 0/1 packed_size is part of the header and

@@ -9,7 +9,6 @@
 // for the archive.
 #include <algorithm>
 #include <cstring>
-#include <map>
 
 #include "lha/archive.h"
 #include "lha/result.h"
@@ -91,13 +90,24 @@ bool only_padding(File& f, uint64_t offset, uint64_t file_size) {
 }
 
 uint8_t common_os_id(const std::vector<Entry>& entries) {
-  std::map<uint8_t, size_t> count;
+  size_t count[256] = {};
   for (const Entry& e : entries) ++count[e.os_id];
   uint8_t best = 0;
-  size_t most = 0;
-  for (auto [os, n] : count)
-    if (n > most) best = os, most = n;
+  for (unsigned os = 1; os < 256; ++os)
+    if (count[os] > count[best]) best = static_cast<uint8_t>(os);
   return best;
+}
+
+// Room for the entries still to come, judged by the bytes each took so far,
+// so a large archive grows its table once or twice instead of doubling (each
+// step copies and touches the memory anew). Growth stays geometric when the
+// guess falls short, and bounded when it runs high.
+size_t expected_entries(size_t have, uint64_t consumed, uint64_t remaining) {
+  uint64_t per_entry = have ? std::max<uint64_t>(consumed / have, 1) : remaining;
+  uint64_t guess = remaining / std::max<uint64_t>(per_entry, 1);
+  guess += guess / 8 + 16;
+  uint64_t most = std::max<uint64_t>(uint64_t{have} * 8 + 64, 1 << 16);
+  return have + static_cast<size_t>(std::clamp<uint64_t>(guess, have / 2 + 16, most));
 }
 
 // The entry's packed bytes and nothing else. Seeks before every read, so
@@ -136,11 +146,16 @@ class EntryDecoder final : public Decoder {
 // nullopt when the walk ended otherwise (end of file, damage).
 std::optional<uint64_t> walk(File& f, uint64_t file_size, Archive& a) {
   uint64_t offset = a.end = a.start;
+  std::vector<uint8_t> buf;
   while (offset < file_size) {
-    std::optional<Entry> e;
+    if (a.entries.size() == a.entries.capacity())
+      a.entries.reserve(expected_entries(a.entries.size(), offset - a.start, file_size - offset));
+    Entry& e = a.entries.emplace_back();
+    bool more;
     try {
-      e = parse_header(f, offset);
+      more = parse_header_raw(f, offset, buf, e);
     } catch (const Error& err) {
+      a.entries.pop_back();
       if (err.code() != kErrBadHeader) throw;
       if (!only_padding(f, offset, file_size)) {
         a.damage = kErrBadHeader;
@@ -148,9 +163,13 @@ std::optional<uint64_t> walk(File& f, uint64_t file_size, Archive& a) {
       }
       return std::nullopt;
     }
-    if (!e) return offset;
-    uint64_t next = e->data_offset + e->packed_size;
-    a.entries.push_back(std::move(*e));
+    if (!more) {
+      a.entries.pop_back();
+      return offset;
+    }
+    // ASCII reads the same in every charset: converted now, while in cache.
+    if (is_ascii(e.raw_path)) e.path = e.raw_path;
+    uint64_t next = e.data_offset + e.packed_size;
     if (next > file_size) {
       // Keep the entry: its first bytes can still be decoded and checked.
       a.damage = kErrData;
@@ -211,14 +230,16 @@ Archive read_archive(File& f) {
     }
   }
 
+  // Only names with a byte above 0x7F tell charsets apart; walk() gave the
+  // others their path already.
   std::vector<std::string> names;
-  names.reserve(a.entries.size());
-  for (const Entry& e : a.entries) names.push_back(e.raw_path);
+  for (const Entry& e : a.entries)
+    if (e.path.empty() && !e.raw_path.empty()) names.push_back(e.raw_path);
   a.charset = guess_charset(names, common_os_id(a.entries));
   for (Entry& e : a.entries) {
-    e.path = to_utf8(e.raw_path, a.charset);
-    e.symlink_target = to_utf8(e.raw_symlink_target, a.charset);
-    e.comment = to_utf8(e.raw_comment, a.charset);
+    if (e.path.empty()) e.path = to_utf8(e.raw_path, a.charset);
+    if (!e.raw_symlink_target.empty()) e.symlink_target = to_utf8(e.raw_symlink_target, a.charset);
+    if (!e.raw_comment.empty()) e.comment = to_utf8(e.raw_comment, a.charset);
   }
   return a;
 }

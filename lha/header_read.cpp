@@ -15,8 +15,9 @@
 // An extended header of size S is: type, S-3 (S-5 at level 3) data bytes, the next size.
 //
 // Names: folders joined with '/', folder entries without a trailing '/',
-// symlinks split at '|'. Entry::path here comes from a guess on this one
-// name; read_archive converts again with the charset of the whole archive.
+// symlinks split at '|'. parse_header converts Entry::path by a guess on
+// this one name; read_archive converts all names at the end, with the
+// charset of the whole archive.
 //
 // Input is untrusted: every length is checked against what was read, every
 // failure is the one `need` below, and the sizes are capped so no header can
@@ -64,14 +65,11 @@ size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
 }
 
 // Makes h the header's first `total` bytes, of which `got` are in h already.
+// Grows h in place: a walk over many headers reuses one buffer.
 bool read_whole(File& f, uint64_t offset, std::vector<uint8_t>& h, size_t got, size_t total) {
-  std::vector<uint8_t> whole(total);
   size_t have = std::min(got, total);
-  std::memcpy(whole.data(), h.data(), have);
-  if (total > have && read_at(f, offset + have, whole.data() + have, total - have) != total - have)
-    return false;
-  h.swap(whole);
-  return true;
+  h.resize(total);
+  return total == have || read_at(f, offset + have, h.data() + have, total - have) == total - have;
 }
 
 int64_t days_from_civil(int64_t y, int64_t m, int64_t d) {
@@ -99,23 +97,23 @@ int64_t dos_time_to_seconds(uint32_t v) {
 
 bool is_sjis_lead(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
-// Stored separators (0xFF, '\\', '/') to '/'. In Shift-JIS a '\\' byte can be
-// the second half of a character, so such names are walked by character.
-std::string normalise_separators(std::string_view s, bool sjis) {
-  std::string out;
-  out.reserve(s.size());
+// Appends s with its stored separators (0xFF, '\\', '/') as '/'. In
+// Shift-JIS a '\\' byte can be the second half of a character, so such names
+// are walked by character.
+void append_normalised(std::string& out, std::string_view s, bool sjis) {
+  const size_t at = out.size();
+  out.resize(at + s.size());  // a byte for a byte
+  char* o = out.data() + at;
   for (size_t i = 0; i < s.size(); ++i) {
     auto c = static_cast<uint8_t>(s[i]);
     if (sjis && is_sjis_lead(c) && i + 1 < s.size()) {
-      out += s[i];
-      out += s[++i];
-    } else if (c == 0xFF || c == '\\') {
-      out += '/';
+      o[i] = s[i];
+      ++i;
+      o[i] = s[i];
     } else {
-      out += s[i];
+      o[i] = (c == 0xFF || c == '\\') ? '/' : s[i];
     }
   }
-  return out;
 }
 
 // The '|' between a symlink's name and target; skips Shift-JIS pairs, whose
@@ -132,8 +130,14 @@ size_t find_bar(std::string_view s, bool sjis) {
   return std::string_view::npos;
 }
 
+// Where a field lies in the header bytes: an offset, not a pointer, since the
+// buffer may still grow while further extended headers are read.
+struct Field {
+  size_t pos, len;
+};
+
 struct ExtState {
-  std::optional<std::string> name, dir;
+  std::optional<Field> name, dir;
   std::optional<size_t> crc_pos;  // where the header CRC sits in the header bytes
   std::optional<uint16_t> os9_perms;  // OS-9 attribute bits, turned into a Unix mode at the end
 };
@@ -154,8 +158,8 @@ void apply_ext(Entry& e, ExtState& st, uint8_t type, const uint8_t* d, size_t n,
     case 0x00:
       if (n >= 2) st.crc_pos = pos;
       break;
-    case 0x01: st.name = str(); break;
-    case 0x02: st.dir = str(); break;
+    case 0x01: st.name = Field{pos, n}; break;
+    case 0x02: st.dir = Field{pos, n}; break;
     case 0x3F:
     case 0x71: e.raw_comment = str(); break;
     case 0x40:
@@ -235,29 +239,49 @@ size_t walk_ext(const HeaderError& err, File& f, uint64_t offset, Entry& e, ExtS
   return pos;
 }
 
-void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<uint8_t> h) {
+void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<uint8_t>& h) {
   if (!st.crc_pos) return;
   size_t at = *st.crc_pos;
   uint16_t stored = le16(&h[at]);
   h[at] = h[at + 1] = 0;
-  err.need(crc16(0, h.data(), h.size()) == stored, "header CRC mismatch");
+  uint16_t crc = crc16(0, h.data(), h.size());
+  h[at] = static_cast<uint8_t>(stored);
+  h[at + 1] = static_cast<uint8_t>(stored >> 8);
+  err.need(crc == stored, "header CRC mismatch");
 }
 
-void finish_names(Entry& e, const ExtState& st, const std::string& base_name) {
-  // 0xFF separates folders; it is never part of a UTF-8 name, so look past it.
-  auto sjis = [&](std::string_view part) {
-    if (e.os_id != 'U' && e.os_id != 0) return true;
-    std::string t(part);
-    std::replace(t.begin(), t.end(), '\xFF', '/');
-    return !is_valid_utf8(t);
-  };
-  std::string name = st.name ? *st.name : base_name;
-  std::string path;
-  if (st.dir && !st.dir->empty()) {
-    path = normalise_separators(*st.dir, sjis(*st.dir));
-    if (path.back() != '/' && !name.empty()) path += '/';
+// Whether a stored name part holds Shift-JIS: always on the systems that
+// wrote it, else unless it is valid UTF-8 (0xFF separates folders and is
+// never part of a UTF-8 name, so the parts between are checked).
+bool part_is_sjis(std::string_view part, uint8_t os_id) {
+  if (os_id != 'U' && os_id != 0) return true;
+  if (is_ascii(part)) return false;
+  size_t from = 0;
+  for (size_t i = 0; i <= part.size(); ++i) {
+    if (i < part.size() && static_cast<uint8_t>(part[i]) != 0xFF) continue;
+    if (!is_valid_utf8(part.substr(from, i - from))) return true;
+    from = i + 1;
   }
-  path += normalise_separators(name, sjis(name));
+  return false;
+}
+
+void finish_names(Entry& e, const ExtState& st, const std::vector<uint8_t>& h,
+                  std::string_view base_name) {
+  auto sjis = [&](std::string_view part) { return part_is_sjis(part, e.os_id); };
+  auto field = [&](Field f) {
+    return std::string_view(reinterpret_cast<const char*>(h.data()) + f.pos, f.len);
+  };
+  std::string_view name = st.name ? field(*st.name) : base_name;
+  std::string_view dir = st.dir ? field(*st.dir) : std::string_view();
+  std::string path;
+  if (!dir.empty()) {
+    path.reserve(dir.size() + 1 + name.size());
+    append_normalised(path, dir, sjis(dir));
+    if (path.back() != '/' && !name.empty()) path += '/';
+  } else {
+    path.reserve(name.size());
+  }
+  append_normalised(path, name, sjis(name));
   // A symlink is "name|target"; a target with folders puts part of it in
   // the folder field, so split the whole path.
   bool lhd = e.method == Method::kLhd;
@@ -276,29 +300,23 @@ void finish_names(Entry& e, const ExtState& st, const std::string& base_name) {
   if (e.is_dir) e.method = Method::kLhd;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   e.raw_path = std::move(path);
-
-  Charset cs = guess_charset({e.raw_path}, e.os_id);
-  e.path = to_utf8(e.raw_path, cs);
-  e.symlink_target = to_utf8(e.raw_symlink_target, cs);
-  e.comment = to_utf8(e.raw_comment, cs);
 }
 
 }  // namespace
 
-std::optional<Entry> parse_header(File& f, uint64_t offset) {
+bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& e) {
   HeaderError err(offset);
   const uint64_t file_size = f.size();
-  if (offset >= file_size) return std::nullopt;
-  std::vector<uint8_t> h(32);
+  if (offset >= file_size) return false;
+  h.assign(32, 0);
   size_t got = read_at(f, offset, h.data(), h.size());
   auto has_method = [&] { return got >= 7 && h[2] == '-' && h[6] == '-'; };
   // A 0 byte ends the archive; a level-2 header whose size is a multiple of
   // 256 also starts with 0, so look at the level before calling it the end.
-  if (h[0] == 0 && !(got >= 21 && h[20] == 2 && has_method())) return std::nullopt;
+  if (h[0] == 0 && !(got >= 21 && h[20] == 2 && has_method())) return false;
   err.need(got >= 22, "truncated");
   err.need(has_method(), "no method id");
 
-  Entry e;
   std::memcpy(e.method_id, &h[2], 5);
   e.method_id[5] = 0;
   e.method = parse_method(std::string_view(e.method_id, 5));
@@ -394,7 +412,18 @@ std::optional<Entry> parse_header(File& f, uint64_t offset) {
 
   e.header_size = static_cast<uint32_t>(header_size);
   e.data_offset = offset + header_size;
-  finish_names(e, st, base_name);
+  finish_names(e, st, h, base_name);
+  return true;
+}
+
+std::optional<Entry> parse_header(File& f, uint64_t offset) {
+  std::vector<uint8_t> h;
+  Entry e;
+  if (!parse_header_raw(f, offset, h, e)) return std::nullopt;
+  Charset cs = guess_charset({e.raw_path}, e.os_id);
+  e.path = to_utf8(e.raw_path, cs);
+  e.symlink_target = to_utf8(e.raw_symlink_target, cs);
+  e.comment = to_utf8(e.raw_comment, cs);
   return e;
 }
 

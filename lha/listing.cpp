@@ -12,7 +12,10 @@
 // Every field is padded to its width, so a line is never shorter than the
 // columns the program cuts from it. Only header reads happen here: one
 // buffered pass, no per-entry system calls.
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "lha/command.h"
 #include "lha/entry_time.h"
@@ -57,7 +60,9 @@ const char* os_name(uint8_t id) {
   }
 }
 
-// Digits by hand: snprintf per field was a fifth of a large listing's time.
+// Every field is written into a line buffer by hand and the line appended
+// once: snprintf per field, and std::string appends per character, were most
+// of a large listing's time.
 char* put_right(char* p, size_t width, uint64_t v) {
   char* q = p + width;
   do {
@@ -74,35 +79,78 @@ char* put2(char* p, int v) {
   return p + 2;
 }
 
-void append_date_time(std::string& out, int64_t local) {
-  CivilTime c = civil_from_seconds(local);
-  char buf[17];
-  char* p = put2(buf, static_cast<int>((c.year % 100 + 100) % 100));
-  *p++ = '-';
-  p = put2(p, c.month);
-  *p++ = '-';
-  p = put2(p, c.day);
-  *p++ = ' ';
-  p = put2(p, c.hour);
-  *p++ = ':';
-  p = put2(p, c.minute);
-  *p++ = ':';
-  put2(p, c.second);
-  out.append(buf, sizeof buf);
+char* put_size(char* p, uint64_t v) {
+  if (v < 100000000) return put_right(p, 8, v);
+  static const char kUnits[] = "KMGTPE";
+  for (int u = 0;; ++u) {
+    v >>= 10;
+    if (v < 10000000 || kUnits[u + 1] == 0) {
+      put_right(p, 7, v);
+      p[7] = kUnits[u];
+      return p + 8;
+    }
+  }
 }
 
-// Columns 17-59 of an entry or totals line; the caller has written 1-16.
-void append_fields(std::string& out, uint64_t original, uint64_t packed, const Entry* newest) {
-  out += format_size(original);
-  out += "  ";
-  out += format_size(packed);
-  out += ' ';
-  out += format_ratio(packed, original);
-  out += ' ';
-  if (newest)
-    append_date_time(out, entry_local_time(*newest));
+char* put_ratio(char* p, uint64_t packed, uint64_t original) {
+  if (original == 0) {
+    std::memcpy(p, "******", 6);
+    return p + 6;
+  }
+  // 128-bit division only for sizes past 2^53: it is a library call.
+  uint64_t permille;
+  if (packed < (uint64_t{1} << 53) && original < (uint64_t{1} << 53))
+    permille = (packed * 1000 + original / 2) / original;
   else
-    out.append(17, ' ');
+    permille = static_cast<uint64_t>(std::min<unsigned __int128>(
+        (static_cast<unsigned __int128>(packed) * 1000 + original / 2) / original, 9999));
+  if (permille > 9999) permille = 9999;
+  unsigned v = static_cast<unsigned>(permille);
+  put_right(p, 3, v / 10);
+  p[3] = '.';
+  p[4] = static_cast<char>('0' + v % 10);
+  p[5] = '%';
+  return p + 6;
+}
+
+// "yy-mm-dd hh:mm:ss". The entries of an archive share few days, so the
+// date of the last day asked is kept.
+char* put_date_time(char* p, int64_t local) {
+  thread_local int64_t last_day = INT64_MIN;
+  thread_local char date[8];
+  int64_t day = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+  int64_t sec = local - day * 86400;
+  if (day != last_day) {
+    CivilTime c = civil_from_seconds(day * 86400);
+    char* d = put2(date, static_cast<int>((c.year % 100 + 100) % 100));
+    *d++ = '-';
+    d = put2(d, c.month);
+    *d++ = '-';
+    put2(d, c.day);
+    last_day = day;
+  }
+  std::memcpy(p, date, 8);
+  p[8] = ' ';
+  p = put2(p + 9, static_cast<int>(sec / 3600));
+  *p++ = ':';
+  p = put2(p, static_cast<int>(sec / 60 % 60));
+  *p++ = ':';
+  return put2(p, static_cast<int>(sec % 60));
+}
+
+// Columns 17-59 of an entry or totals line (43 bytes); the caller has
+// written 1-16.
+char* put_fields(char* p, uint64_t original, uint64_t packed, const Entry* newest) {
+  p = put_size(p, original);
+  *p++ = ' ';
+  *p++ = ' ';
+  p = put_size(p, packed);
+  *p++ = ' ';
+  p = put_ratio(p, packed, original);
+  *p++ = ' ';
+  if (newest) return put_date_time(p, entry_local_time(*newest));
+  std::memset(p, ' ', 17);
+  return p + 17;
 }
 
 char type_char(const Entry& e) {
@@ -111,23 +159,44 @@ char type_char(const Entry& e) {
   return (e.dos_attr & 0x20) ? 'a' : '-';
 }
 
+bool plain_ascii(std::string_view s) {
+  for (char ch : s)
+    if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F)
+      return false;
+  return true;
+}
+
+// " a--w -lh5- 1A2B"
 void append_attr_method_crc(std::string& out, const Entry& e) {
-  out += ' ';
-  out += type_char(e);
-  out += (e.dos_attr & 0x02) ? 'h' : '-';
-  out += (e.dos_attr & 0x04) ? 's' : '-';
-  out += (e.dos_attr & 0x01) ? 'r' : 'w';
-  out += ' ';
-  out += printable(std::string_view(e.method_id, 5));
-  out += ' ';
+  char buf[16];
+  char* p = buf;
+  *p++ = ' ';
+  *p++ = type_char(e);
+  *p++ = (e.dos_attr & 0x02) ? 'h' : '-';
+  *p++ = (e.dos_attr & 0x04) ? 's' : '-';
+  *p++ = (e.dos_attr & 0x01) ? 'r' : 'w';
+  *p++ = ' ';
+  const std::string_view method(e.method_id, 5);
+  if (plain_ascii(method)) {
+    std::memcpy(p, method.data(), 5);
+    p += 5;
+  } else {
+    out.append(buf, static_cast<size_t>(p - buf));
+    out += printable(method);
+    p = buf;
+  }
+  *p++ = ' ';
   if (e.crc) {
     static const char kHex[] = "0123456789ABCDEF";
-    char buf[4] = {kHex[*e.crc >> 12], kHex[(*e.crc >> 8) & 15], kHex[(*e.crc >> 4) & 15],
-                   kHex[*e.crc & 15]};
-    out.append(buf, 4);
+    *p++ = kHex[*e.crc >> 12];
+    *p++ = kHex[(*e.crc >> 8) & 15];
+    *p++ = kHex[(*e.crc >> 4) & 15];
+    *p++ = kHex[*e.crc & 15];
   } else {
-    out += "****";
+    std::memcpy(p, "****", 4);
+    p += 4;
   }
+  out.append(buf, static_cast<size_t>(p - buf));
 }
 
 void append_unix_mode(std::string& out, uint32_t mode) {
@@ -191,54 +260,44 @@ std::string listing_name(const Entry& e, bool full_path) {
 
 std::string format_size(uint64_t v) {
   char buf[8];
-  if (v < 100000000) {
-    put_right(buf, 8, v);
-    return std::string(buf, 8);
-  }
-  static const char kUnits[] = "KMGTPE";
-  for (int u = 0;; ++u) {
-    v >>= 10;
-    if (v < 10000000 || kUnits[u + 1] == 0) {
-      put_right(buf, 7, v);
-      buf[7] = kUnits[u];
-      return std::string(buf, 8);
-    }
-  }
+  put_size(buf, v);
+  return std::string(buf, 8);
 }
 
 std::string format_ratio(uint64_t packed, uint64_t original) {
-  if (original == 0) return "******";
-  unsigned __int128 permille =
-      (static_cast<unsigned __int128>(packed) * 1000 + original / 2) / original;
-  if (permille > 9999) permille = 9999;
-  unsigned p = static_cast<unsigned>(permille);
   char buf[6];
-  put_right(buf, 3, p / 10);
-  buf[3] = '.';
-  buf[4] = static_cast<char>('0' + p % 10);
-  buf[5] = '%';
+  put_ratio(buf, packed, original);
   return std::string(buf, 6);
 }
 
 void append_listing(std::string& out, const std::vector<const Entry*>& entries,
                     const ListOptions& opt) {
+  const bool full = opt.full_paths || opt.verbose;
   out.reserve(out.size() + 200 + entries.size() * (opt.verbose ? 160 : 110));
   out += kHeading;
   out += kDashes;
   uint64_t total_original = 0, total_packed = 0;
   const Entry* newest = nullptr;
   int64_t newest_utc = 0;
+  char line[64];
   for (const Entry* e : entries) {
-    out += listing_name(*e, opt.full_paths || opt.verbose);
-    out += '\n';
-    if (opt.verbose) {
-      char head[32];
-      std::snprintf(head, sizeof head, "  %-10.10s lv%u", os_name(e->os_id), e->level % 10u);
-      out += head;
+    // The name as stored in the common case; listing_name for the rest.
+    std::string_view name = e->path;
+    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+    if (!full) name = last_component(name);
+    if (!name.empty() && name[0] != '-' && !needs_printable(name)) {
+      out += name;
+      if (e->is_dir) out += '/';
     } else {
-      out.append(16, ' ');
+      out += listing_name(*e, full);
     }
-    append_fields(out, e->original_size, e->packed_size, e);
+    out += '\n';
+    if (opt.verbose)
+      std::snprintf(line, sizeof line, "  %-10.10s lv%u", os_name(e->os_id), e->level % 10u);
+    else
+      std::memset(line, ' ', 16);
+    char* p = put_fields(line + 16, e->original_size, e->packed_size, e);
+    out.append(line, static_cast<size_t>(p - line));
     append_attr_method_crc(out, *e);
     if (opt.verbose) append_verbose_tail(out, *e);
     out += '\n';
@@ -254,7 +313,8 @@ void append_listing(std::string& out, const std::vector<const Entry*>& entries,
   out += "  ";
   append_count_text(out, entries.size());
   out += "  ";
-  append_fields(out, total_original, total_packed, newest);
+  char* p = put_fields(line, total_original, total_packed, newest);
+  out.append(line, static_cast<size_t>(p - line));
   out += '\n';
 }
 

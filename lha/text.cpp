@@ -18,6 +18,8 @@
 //    every EUC-JP name turns into); else CP932.
 #include "lha/text.h"
 
+#include <cstring>
+
 #include "lha/text_codec.h"
 
 namespace lha {
@@ -192,10 +194,17 @@ bool sjis_implausible(std::string_view s) {
   return false;
 }
 
+// A word at a time: every name of a listing passes through here.
 bool has_high_bytes(std::string_view s) {
-  for (char ch : s)
-    if (static_cast<uint8_t>(ch) >= 0x80) return true;
-  return false;
+  uint64_t any = 0;
+  size_t i = 0;
+  for (; i + 8 <= s.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    any |= w;
+  }
+  for (; i < s.size(); ++i) any |= static_cast<uint8_t>(s[i]);
+  return (any & 0x8080808080808080ull) != 0;
 }
 
 bool writes_shift_jis(uint8_t os_id) {
@@ -216,7 +225,10 @@ bool writes_shift_jis(uint8_t os_id) {
 
 }  // namespace
 
+bool is_ascii(std::string_view bytes) { return !has_high_bytes(bytes); }
+
 bool is_valid_utf8(std::string_view bytes) {
+  if (!has_high_bytes(bytes)) return true;
   for (size_t i = 0; i < bytes.size();) {
     char32_t c;
     size_t n = decode_utf8(bytes, i, c);

@@ -20,6 +20,8 @@ Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id);
 // True when bytes is well-formed UTF-8 (no overlongs, surrogates or values
 // past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
+// True when no byte is above 0x7F: such text reads the same in every charset.
+bool is_ascii(std::string_view bytes);
 // Replaces control characters (C0, DEL, C1) by '?', so that nothing printed
 // can drive a terminal.
 std::string printable(std::string_view utf8);
