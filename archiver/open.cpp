@@ -1,7 +1,8 @@
 // OpenArchive and ListArchive. The text area is emptied before each listing
 // so a listing that writes nothing shows nothing of an earlier one; when the
-// text did not fit, the library says how much room it needs and the listing
-// runs once more with that room, so an archive of any size lists whole.
+// text did not fit, the library says how much room it needs and the call is
+// made once more with that room (the library keeps the cut listing for it,
+// so the archive is not read again), so an archive of any size lists whole.
 #include "archiver/open.h"
 
 #include "app/texts.h"

@@ -187,6 +187,12 @@ constexpr const char kUsage[] =
 
 }  // namespace
 
+std::optional<ArchiveStamp> stamp_archive(const std::string& path) {
+  FileInfo st = fs::stat(path, true);
+  if (!st.exists || st.is_dir) return std::nullopt;
+  return ArchiveStamp{path, st.size, st.mtime_ns};
+}
+
 bool ParsedCommand::has(std::string_view sw) const {
   for (const auto& s : switches)
     if (s == sw) return true;
@@ -254,6 +260,7 @@ CommandOutput run_command(std::string_view command_line, const CommandContext& c
     io.text += std::string("internal error: ") + printable(e.what()) + "\n";
   }
   progress.reset();
+  out.listed = std::move(io.listed);
   out.text =
       ctx.io_charset == Charset::kUtf8 ? std::move(io.text) : from_utf8(io.text, ctx.io_charset);
   return out;

@@ -25,11 +25,25 @@ struct CommandContext {
   OutStream* data_out = nullptr;
 };
 
+// An archive as a listing found it, so that a caller keeping the text can
+// tell whether it still holds: the path (UTF-8), size and modification time
+// just before the archive was read.
+struct ArchiveStamp {
+  std::string path;
+  uint64_t size = 0;
+  int64_t mtime_ns = 0;
+  bool operator==(const ArchiveStamp&) const = default;
+};
+
+// The stamp path has now; nullopt when it is not a readable file.
+std::optional<ArchiveStamp> stamp_archive(const std::string& path);
+
 struct CommandOutput {
   int code = 0;
   std::string text;  // in io_charset
   // "p": the data went to data_out and the text holds only messages.
   bool text_is_messages = false;
+  std::optional<ArchiveStamp> listed;  // l, v: the archive the text lists
 };
 
 CommandOutput run_command(std::string_view command_line, const CommandContext& ctx);
@@ -58,6 +72,7 @@ struct CommandIo {
   std::string text;
   Progress* progress = nullptr;
   OutStream* data = nullptr;  // "p" only
+  std::optional<ArchiveStamp> listed;  // set by l and v
 };
 
 // The commands; each returns its result code and appends to io.text. They

@@ -330,6 +330,7 @@ int cmd_list(const ParsedCommand& c, CommandIo& io) {
   opt.verbose = c.command == 'v';
   opt.full_paths = c.has("x1");
   append_listing(io.text, shown, opt);
+  io.listed = ArchiveStamp{c.archive, o.info.size, o.info.mtime_ns};
 
   Outcome result;
   result.add(report_unmatched(sel, io.text));

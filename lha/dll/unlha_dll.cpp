@@ -3,10 +3,18 @@
 // the engine, which opens files through the W APIs, so Japanese names work
 // whatever the system code page. Calls are serialised: the engine keeps no
 // global state, but the output-size memo and the cursor mode are shared.
+//
+// A caller whose area cuts a listing (or who passed none, to ask for the room
+// first) calls again with the room it was told: the listing is kept until
+// the next call, and that call is served from it when it is the same command
+// line and the archive still has the size and time it had, so a large
+// archive is read once and not twice.
 #include <windows.h>
 
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "lha/alias.h"
 #include "lha/command.h"
@@ -19,6 +27,21 @@ std::mutex g_mutex;
 int g_cursor_mode = 0;
 DWORD g_needed = 0;
 HINSTANCE g_instance = nullptr;
+
+struct CutListing {
+  std::string command;
+  lha::CommandOutput out;
+};
+std::optional<CutListing> g_cut;  // the last call's listing, when it was cut
+
+// The kept listing, if the call asks for it again and the archive is as it was.
+std::optional<lha::CommandOutput> take_cut(const char* command) {
+  std::optional<CutListing> cut = std::move(g_cut);
+  g_cut.reset();
+  if (!cut || cut->command != command || !cut->out.listed) return std::nullopt;
+  if (lha::stamp_archive(cut->out.listed->path) != cut->out.listed) return std::nullopt;
+  return std::move(cut->out);
+}
 
 // The longest prefix of text that fits in room bytes without splitting a
 // double-byte character.
@@ -55,22 +78,28 @@ extern "C" int WINAPI UnLha(const char* command, char* output, DWORD outputSize)
     HCURSOR previous = g_cursor_mode == 1
                            ? SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)))
                            : nullptr;
+    if (!command) command = "";
+    std::optional<lha::CommandOutput> kept = take_cut(command);
     lha::CommandContext ctx;
     ctx.io_charset = lha::Charset::kCp932;
     ctx.make_progress = [] { return lha::make_progress_window(g_instance); };
-    lha::CommandOutput out = lha::run_command(command ? command : "", ctx);
+    lha::CommandOutput out = kept ? std::move(*kept) : lha::run_command(command, ctx);
     if (g_cursor_mode == 1) SetCursor(previous);
     code = out.code;
     g_needed = static_cast<DWORD>(out.text.size() + 1);
+    bool whole = false;
     if (output && outputSize > 0) {
       size_t n = out.text.size();
-      if (n > outputSize - 1) {
+      whole = n <= outputSize - 1;
+      if (!whole) {
         n = cut_cp932(out.text, outputSize - 1);
         if ((code & 0x8000) == 0) code = lha::kErrOutputCut;
       }
       std::memcpy(output, out.text.data(), n);
       output[n] = '\0';
     }
+    // Asked without an area (for the room first) counts as cut.
+    if (!whole && out.listed) g_cut = CutListing{command, std::move(out)};
   } catch (...) {
     code = lha::kErrInternal;
     if (output && outputSize > 0) output[0] = '\0';

@@ -124,6 +124,38 @@ TEST_F(Dll, ListingInCp932AndACutArea) {
   EXPECT_EQ(cut, "");
 }
 
+// The program lists into its fixed area and, when that cuts the text, again
+// with the room UnLhaOutputNeeded gives: that second call is served from
+// the first one's listing, but only while it is the same command line and
+// the archive has not changed.
+TEST_F(Dll, RetryAfterACutListsAgainOnlyWhenTheArchiveChanged) {
+  const std::string line = "l " + archive_ + " -x1";
+  std::string whole, text;
+  ASSERT_EQ(call(line, 20000, &whole), lha::kOk);
+  ASSERT_EQ(call(line, 50), lha::kErrOutputCut);
+  ASSERT_EQ(call(line, needed_(), &text), lha::kOk);
+  EXPECT_EQ(text, whole);
+  ASSERT_EQ(call(line, 0), lha::kOk);  // asking for the room first works the same
+  ASSERT_EQ(call(line, needed_(), &text), lha::kOk);
+  EXPECT_EQ(text, whole);
+
+  // Rewritten in between, to the same size: listed anew.
+  ASSERT_EQ(call(line, 50), lha::kErrOutputCut);
+  lha_test::write_file(
+      lha_test::from_u8(archive_),
+      lha_test::build_lzh(
+          {{.name = "\x93\xFA\x96\x7B.txt", .data = "nihon\n", .os = 'M'},
+           {.name = "LONGFILENAMX.TXT", .data = std::string(5000, 'L'), .os = 'M'}}));
+  ASSERT_EQ(call(line, 20000, &text), lha::kOk);
+  EXPECT_EQ(text.size(), whole.size());
+  EXPECT_NE(text.find("LONGFILENAMX.TXT"), std::string::npos) << text;
+
+  // Another command line after the cut runs itself.
+  ASSERT_EQ(call(line, 50), lha::kErrOutputCut);
+  ASSERT_EQ(call("v " + archive_, 20000, &text), lha::kOk);
+  EXPECT_NE(text.find("MS-DOS"), std::string::npos) << text;
+}
+
 TEST_F(Dll, ExtractsIntoAJapaneseFolder) {
   std::string out = folder_ + "/\xE5\x87\xBA\xE5\x8A\x9B";  // 出力
   std::filesystem::create_directories(lha_test::from_u8(out));
