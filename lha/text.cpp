@@ -84,6 +84,7 @@ bool is_euc_byte(uint8_t c) { return c >= 0xA1 && c <= 0xFE; }
 
 // Valid UTF-8 with every malformed byte replaced by U+FFFD.
 std::string clean_utf8(std::string_view s) {
+  if (is_valid_utf8(s)) return std::string(s);
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
@@ -230,6 +231,10 @@ bool is_ascii(std::string_view bytes) { return !has_high_bytes(bytes); }
 bool is_valid_utf8(std::string_view bytes) {
   if (!has_high_bytes(bytes)) return true;
   for (size_t i = 0; i < bytes.size();) {
+    if (static_cast<uint8_t>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     char32_t c;
     size_t n = decode_utf8(bytes, i, c);
     if (n == 0) return false;
@@ -253,24 +258,28 @@ std::string from_utf8(std::string_view utf8, Charset to) {
   // Malformed input has nothing to map to: it becomes '?' like an unmappable
   // character.
   std::string clean;
-  clean.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    char32_t c;
-    size_t n = decode_utf8(utf8, i, c);
-    if (n == 0) {
-      clean += '?';
-      ++i;
-    } else {
-      clean.append(utf8.substr(i, n));
-      i += n;
+  std::string_view text = utf8;
+  if (!is_valid_utf8(utf8)) {
+    clean.reserve(utf8.size());
+    for (size_t i = 0; i < utf8.size();) {
+      char32_t c;
+      size_t n = decode_utf8(utf8, i, c);
+      if (n == 0) {
+        clean += '?';
+        ++i;
+      } else {
+        clean.append(utf8.substr(i, n));
+        i += n;
+      }
     }
+    text = clean;
   }
   switch (to) {
-    case Charset::kUtf8: return clean;
-    case Charset::kEucJp: return sjis_to_euc(text_detail::utf8_to_cp932(clean));
+    case Charset::kUtf8: return std::string(text);
+    case Charset::kEucJp: return sjis_to_euc(text_detail::utf8_to_cp932(text));
     case Charset::kCp932: break;
   }
-  return text_detail::utf8_to_cp932(clean);
+  return text_detail::utf8_to_cp932(text);
 }
 
 Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id) {

@@ -1,8 +1,10 @@
-// CP932 through the Win32 code page 932. Both directions first try the whole
-// string in one call and only fall back to one character at a time when it
-// holds something that does not convert: MB_ERR_INVALID_CHARS fails a whole
-// call, and the default character would hide which character was lost.
+// CP932 through the Win32 code page 932, a character at a time, each one
+// asked of the API once (see below). Bytes that are no character
+// (MB_ERR_INVALID_CHARS) and characters CP932 lacks (the used-default flag,
+// no best fit) are replaced one by one, as the iconv side does.
 #include <windows.h>
+
+#include <atomic>
 
 #include "lha/text_codec.h"
 
@@ -23,19 +25,6 @@ bool decode(const char* p, int n, std::wstring& out) {
   return true;
 }
 
-void append_utf16(std::string& out, const std::wstring& w) {
-  for (size_t i = 0; i < w.size(); ++i) {
-    char32_t c = w[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < w.size() && w[i + 1] >= 0xDC00 && w[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (w[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = kReplacement;
-    }
-    append_utf8(out, c);
-  }
-}
-
 // Encodes n UTF-16 units; false when one had to be replaced.
 bool encode(const wchar_t* p, int n, std::string& out) {
   BOOL used = FALSE;
@@ -48,59 +37,103 @@ bool encode(const wchar_t* p, int n, std::string& out) {
   return !used;
 }
 
+// Both directions one character at a time, each answer kept for the life of
+// the process: a listing holds few distinct characters, and the API's cost
+// is per call (under Wine, a checked slow path per character as well). The
+// code page is stateless, so a character converts the same whatever stands
+// beside it. 0 in a slot: not asked yet.
+constexpr uint32_t kNone = 1;  // no character there
+
+uint32_t from_cp932(const char* p, int n) {
+  static std::atomic<uint32_t> known[0x10000];
+  const unsigned key = n == 1 ? static_cast<uint8_t>(p[0])
+                              : static_cast<unsigned>(static_cast<uint8_t>(p[0])) << 8 |
+                                    static_cast<uint8_t>(p[1]);
+  uint32_t v = known[key].load(std::memory_order_relaxed);
+  if (v == 0) {
+    std::wstring w;
+    v = decode(p, n, w) && w.size() == 1 ? 0x10000u | w[0] : kNone;
+    known[key].store(v, std::memory_order_relaxed);
+  }
+  return v;
+}
+
+// CP932 bytes of a character (two in the high and low byte, or one), 0 when
+// it has none.
+uint16_t to_cp932(char32_t c) {
+  static std::atomic<uint16_t> known[0x10000];
+  if (c >= 0x10000) return 0;  // no CP932 character lies outside the BMP
+  uint16_t v = known[c].load(std::memory_order_relaxed);
+  if (v == 0) {
+    const wchar_t w = static_cast<wchar_t>(c);
+    std::string b;
+    v = 0xFFFF;
+    if (encode(&w, 1, b) && (b.size() == 1 || b.size() == 2))
+      v = b.size() == 1 ? static_cast<uint8_t>(b[0])
+                        : static_cast<uint16_t>(static_cast<uint8_t>(b[0]) << 8 |
+                                                static_cast<uint8_t>(b[1]));
+    known[c].store(v, std::memory_order_relaxed);
+  }
+  return v == 0xFFFF ? 0 : v;
+}
+
 }  // namespace
 
 std::string cp932_to_utf8(std::string_view bytes) {
   std::string out;
-  std::wstring w;
-  // Windows reads a lone 0x80 as U+0080; iconv, like the code page's own
-  // table of characters, has nothing there. Agree with iconv.
-  bool has_80 = bytes.find('\x80') != std::string_view::npos;
-  if (!has_80 && decode(bytes.data(), static_cast<int>(bytes.size()), w)) {
-    append_utf16(out, w);
-    return out;
-  }
+  out.reserve(bytes.size() + bytes.size() / 2);
   for (size_t i = 0; i < bytes.size();) {
     auto c = static_cast<uint8_t>(bytes[i]);
-    w.clear();
-    if (is_lead(c) && i + 1 < bytes.size() && decode(bytes.data() + i, 2, w)) {
-      i += 2;
-    } else if (!is_lead(c) && c != 0x80 && decode(bytes.data() + i, 1, w)) {
-      i += 1;
-    } else {
-      w.assign(1, static_cast<wchar_t>(kReplacement));
-      i += 1;
+    if (c < 0x80) {
+      size_t j = i + 1;
+      while (j < bytes.size() && static_cast<uint8_t>(bytes[j]) < 0x80) ++j;
+      out.append(bytes.substr(i, j - i));
+      i = j;
+      continue;
     }
-    append_utf16(out, w);
+    // Windows reads a lone 0x80 as U+0080; iconv, like the code page's own
+    // table of characters, has nothing there. Agree with iconv.
+    uint32_t v = kNone;
+    size_t n = 1;
+    if (is_lead(c)) {
+      if (i + 1 < bytes.size()) {
+        v = from_cp932(bytes.data() + i, 2);
+        if (v != kNone) n = 2;
+      }
+    } else if (c != 0x80) {
+      v = from_cp932(bytes.data() + i, 1);
+    }
+    char32_t u = v == kNone ? kReplacement : static_cast<char32_t>(v & 0xFFFF);
+    if (u >= 0xD800 && u <= 0xDFFF) u = kReplacement;
+    append_utf8(out, u);
+    i += n;
   }
   return out;
 }
 
 std::string utf8_to_cp932(std::string_view utf8) {
-  // UTF-8 to UTF-16 by hand: the input is well-formed (text.cpp checked it).
-  std::wstring w;
-  w.reserve(utf8.size());
+  std::string out;
+  out.reserve(utf8.size());
   for (size_t i = 0; i < utf8.size();) {
+    if (static_cast<uint8_t>(utf8[i]) < 0x80) {
+      size_t j = i + 1;
+      while (j < utf8.size() && static_cast<uint8_t>(utf8[j]) < 0x80) ++j;
+      out.append(utf8.substr(i, j - i));
+      i = j;
+      continue;
+    }
     char32_t c;
     size_t n = decode_utf8(utf8, i, c);
-    if (n == 0) {
-      c = '?';
-      n = 1;
-    }
-    i += n;
-    if (c >= 0x10000) {
-      w += static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
-      w += static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    i += n ? n : 1;
+    const uint16_t b = n ? to_cp932(c) : 0;
+    if (b == 0) {
+      out += '?';
+    } else if (b < 0x100) {
+      out += static_cast<char>(b);
     } else {
-      w += static_cast<wchar_t>(c);
+      out += static_cast<char>(b >> 8);
+      out += static_cast<char>(b & 0xFF);
     }
-  }
-  std::string out;
-  if (encode(w.data(), static_cast<int>(w.size()), out)) return out;
-  for (size_t i = 0; i < w.size();) {
-    int n = (w[i] >= 0xD800 && w[i] <= 0xDBFF && i + 1 < w.size()) ? 2 : 1;
-    if (!encode(w.data() + i, n, out)) out += '?';
-    i += static_cast<size_t>(n);
   }
   return out;
 }
