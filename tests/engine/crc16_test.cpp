@@ -1,5 +1,6 @@
-// CRC-16/ARC: known values, and the sliced loop against a bit-at-a-time
-// reference at every length and alignment around its 8-byte steps.
+// CRC-16/ARC: known values, and both ways (the sliced table, the folding of
+// 64- and 16-byte blocks where the CPU has carry-less multiplies) against a
+// bit-at-a-time reference at every length and alignment up to 600 bytes.
 #include "lha/crc16.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(Crc16, KnownValues) {
 
 TEST(Crc16, MatchesBitwiseAtEveryLengthAndAlignment) {
   std::mt19937 rng(1);
-  std::vector<uint8_t> buf(300);
+  std::vector<uint8_t> buf(600);
   for (auto& b : buf) b = static_cast<uint8_t>(rng());
   for (size_t off = 0; off < 8; ++off)
     for (size_t n = 0; n + off <= buf.size(); ++n)
