@@ -157,7 +157,6 @@ uint8_t* LhDecoder<kLhark>::decode(uint8_t* dst, uint8_t* limit) {
     constexpr unsigned kMatchRest = kLhark ? 6 + 16 + 14 : 16 + 15;
     BitReader br = br_;
     uint32_t left = block_left_;
-    const unsigned np = prm_.np, nc = prm_.nc;
     do {
       br.refill();
       unsigned c = lit_.decode(br);
@@ -171,7 +170,9 @@ uint8_t* LhDecoder<kLhark>::decode(uint8_t* dst, uint8_t* limit) {
         }
         if (br.count < kMatchRest) br.refill();
       }
-      LHA_DATA_CHECK(c < nc, "bad literal/length code");
+      // The tables hold symbols below nc and np only, or kHole: comparing
+      // with a constant keeps two registers free in this loop.
+      LHA_DATA_CHECK(c != huffman::kHole, "bad literal/length code");
       unsigned len;
       if constexpr (kLhark) {
         const unsigned k = c - 256;
@@ -185,7 +186,7 @@ uint8_t* LhDecoder<kLhark>::decode(uint8_t* dst, uint8_t* limit) {
         len = c - 253;
       }
       const unsigned p = off_.decode(br);
-      LHA_DATA_CHECK(p < np, "bad offset code");
+      LHA_DATA_CHECK(p != huffman::kHole, "bad offset code");
       size_t dist;
       if constexpr (kLhark) {
         if (p < 4) {

@@ -51,7 +51,9 @@ struct HuffmanTable {
       br.skip(kBits);
       e = entry[(e >> 16) + br.peek((e >> 8) & 0x1F)];
     }
-    br.skip(e & 0x1F);
+    // Bits 5-7 are clear: & 63 is the length, and the mask x86 shifts apply
+    // to their count anyway, which takes the AND off the chain of lookups.
+    br.skip(e & 0x3F);
     return e >> 16;
   }
 };
