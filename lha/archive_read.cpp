@@ -136,6 +136,7 @@ class EntryDecoder final : public Decoder {
     codec_ = make_decoder(e.method, region_, e.packed_size, e.original_size);
   }
   size_t read(uint8_t* out, size_t n) override { return codec_->read(out, n); }
+  const uint8_t* view(size_t n, size_t* got) override { return codec_->view(n, got); }
 
  private:
   RegionStream region_;

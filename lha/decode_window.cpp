@@ -22,32 +22,45 @@ WindowDecoder::WindowDecoder(InStream& in, uint64_t packed_size, uint64_t origin
       out_(pos_),
       left_(original_size) {}
 
+bool WindowDecoder::produce() {
+  if (out_ != pos_) return true;
+  if (left_ == 0) return false;
+  uint8_t* const buf = buf_.get();
+  if (pos_ >= buf + history_ + chunk_) {
+    std::memmove(buf, pos_ - history_, history_);
+    pos_ = out_ = buf + history_;
+  }
+  size_t room = static_cast<size_t>(buf + history_ + chunk_ - pos_);
+  if (room > left_) room = static_cast<size_t>(left_);
+  uint8_t* const end = decode(pos_, pos_ + room);
+  size_t made = static_cast<size_t>(end - pos_);
+  if (made > left_) made = static_cast<size_t>(left_);  // a match past the end is cut
+  if (made == 0) throw Error(kErrInternal, "decoder made no progress");
+  pos_ += made;
+  left_ -= made;
+  if (left_ == 0) br_.check_not_overran();
+  return true;
+}
+
 size_t WindowDecoder::read(uint8_t* out, size_t n) {
   size_t done = 0;
-  while (done < n) {
-    if (out_ == pos_) {
-      if (left_ == 0) break;
-      uint8_t* const buf = buf_.get();
-      if (pos_ >= buf + history_ + chunk_) {
-        std::memmove(buf, pos_ - history_, history_);
-        pos_ = out_ = buf + history_;
-      }
-      size_t room = static_cast<size_t>(buf + history_ + chunk_ - pos_);
-      if (room > left_) room = static_cast<size_t>(left_);
-      uint8_t* const end = decode(pos_, pos_ + room);
-      size_t made = static_cast<size_t>(end - pos_);
-      if (made > left_) made = static_cast<size_t>(left_);  // a match past the end is cut
-      if (made == 0) throw Error(kErrInternal, "decoder made no progress");
-      pos_ += made;
-      left_ -= made;
-      if (left_ == 0) br_.check_not_overran();
-    }
+  while (done < n && produce()) {
     const size_t k = std::min(n - done, static_cast<size_t>(pos_ - out_));
     std::memcpy(out + done, out_, k);
     out_ += k;
     done += k;
   }
   return done;
+}
+
+// The caller checks and writes straight from the window: one copy less.
+const uint8_t* WindowDecoder::view(size_t n, size_t* got) {
+  *got = 0;
+  if (!produce()) return out_;
+  const uint8_t* p = out_;
+  *got = std::min(n, static_cast<size_t>(pos_ - out_));
+  out_ += *got;
+  return p;
 }
 
 }  // namespace lha

@@ -20,6 +20,7 @@ namespace lha {
 class WindowDecoder : public Decoder {
  public:
   size_t read(uint8_t* out, size_t n) final;
+  const uint8_t* view(size_t n, size_t* got) final;
 
  protected:
   // history: how far back matches reach (bytes before the first output byte
@@ -38,6 +39,10 @@ class WindowDecoder : public Decoder {
   BitReader br_;
 
  private:
+  // Decodes more once everything decoded has been handed out; false at the
+  // end.
+  bool produce();
+
   size_t history_;
   size_t chunk_;
   std::unique_ptr<uint8_t[]> buf_;

@@ -15,6 +15,10 @@ class Decoder {
   // entry's original size has been reached. Corrupt or truncated input
   // throws lha::Error(kErrData); no input can make it loop or over-allocate.
   virtual size_t read(uint8_t* out, size_t n) = 0;
+  // Up to n decoded bytes where the decoder keeps them, valid until the next
+  // call: *got = 0 at the end, as read() returns 0. Decoders without a buffer
+  // of their own return nullptr, and the caller reads instead.
+  virtual const uint8_t* view(size_t n, size_t* got) { return nullptr; }
 };
 
 // `packed` is positioned at the entry's data; the decoder reads at most

@@ -211,10 +211,15 @@ void decode_entry(File& f, const Entry& e, std::vector<uint8_t>& buf, Tracker& t
   } else {
     while (total < e.original_size) {
       size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), e.original_size - total));
-      size_t n = dec->read(buf.data(), want);
+      size_t n;
+      const uint8_t* p = dec->view(want, &n);
+      if (!p) {
+        n = dec->read(buf.data(), want);
+        p = buf.data();
+      }
       if (n == 0) break;
-      crc = crc16(crc, buf.data(), n);
-      sink(buf.data(), n);
+      crc = crc16(crc, p, n);
+      sink(p, n);
       total += n;
       t.advance(e.path, n);
     }
