@@ -1,21 +1,26 @@
 #!/usr/bin/env bash
-# Extraction through the CLI against the peers, side by side in one run:
-# `unlha x` (ours) vs bsdtar, 7zz and lhasa, each extracting a whole archive
-# to a fresh folder. The data is 20 MB of text (package changelogs and
-# licences, repeated) and 20 MB of machine code (cc1plus, or the largest ELF
-# found), packed by jlha at -lh5- and -lh7-. Prints the hyperfine medians,
-# our ratio to each peer (goal: <= 0.5 of bsdtar) and the peak resident
-# memory of each tool (/usr/bin/time -v).
+# Extraction through the CLI against the peers, side by side in one run, on
+# one core and on all cores: `unlha x -c` (ours) vs bsdtar, 7zz and lhasa,
+# each extracting a whole archive to a fresh folder. The data is 20 MB of
+# text (package changelogs and licences, repeated) and 20 MB of machine code
+# (cc1plus, or the largest ELF found), packed by jlha at -lh5- and -lh7-.
+# Prints the medians, our ratio to each peer (goal: <= 0.45 of bsdtar, on
+# one core and with threads) and the peak resident memory of each tool.
 #   bench/bench_decode.sh [path/to/unlha]      (default: build/native/unlha)
 # $BENCH_WORK holds the data and archives (made once; default build/bench),
 # $BENCH_OUT the extraction folders (default: /dev/shm, so the disk does not
-# blur the figures), $BENCH_RUNS the runs per command (default 10).
+# blur the figures); $BENCH_ROUNDS rounds (default 5) of $BENCH_RUNS runs
+# per command (default 2), see rounds.py; $BENCH_CORES one, all or both
+# (lib.sh); with $BENCH_SUMMARY set, the figures are appended there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/lib.sh"
 work=${BENCH_WORK:-$root/build/bench}
-runs=${BENCH_RUNS:-10}
+rounds=${BENCH_ROUNDS:-5}
+runs=${BENCH_RUNS:-2}
 ours=${1:-$root/build/native/unlha}
 size=20000000
+goal=0.45
 
 . "$root/bench/common.sh"
 ours=$(unlha_path "$ours")
@@ -83,48 +88,55 @@ for a in "${archives[@]}"; do
   done
 done
 
-results=$work/results
+results=$work/decode-results
 mkdir -p "$results"
-for a in "${archives[@]}"; do
-  args=()
-  for t in "${tools[@]}"; do
-    args+=(-n "$t" --prepare "sh -c 'rm -rf $out/$t && mkdir -p $out/$t'" "$(command_for "$t" "$a" "$out/$t")")
+echo "$rounds rounds of $runs runs per command"
+while read -r mode cpus; do
+  echo "$mode $cpus" >"$results/$mode.cpus"
+  for a in "${archives[@]}"; do
+    args=()
+    for t in "${tools[@]}"; do
+      args+=(-n "$t" --prepare "sh -c 'rm -rf $out/$t && mkdir -p $out/$t'" "$(command_for "$t" "$a" "$out/$t")")
+    done
+    echo "--- $mode core(s): $a"
+    bench_rounds "$results/$mode.${a%.lzh}.json" "$rounds" "$cpus" -N --warmup 1 --runs "$runs" "${args[@]}"
+    for t in "${tools[@]}"; do
+      rm -rf "$out/$t" && mkdir -p "$out/$t"
+      # shellcheck disable=SC2046
+      bench_peak_kib "$cpus" $(command_for "$t" "$a" "$out/$t") >"$results/$mode.${a%.lzh}.$t.peak"
+    done
   done
-  echo "--- $a"
-  hyperfine -N --warmup 1 --runs "$runs" --style basic --export-json "$results/${a%.lzh}.json" \
-    "${args[@]}" >/dev/null
-  for t in "${tools[@]}"; do
-    rm -rf "$out/$t" && mkdir -p "$out/$t"
-    # shellcheck disable=SC2046
-    /usr/bin/time -v $(command_for "$t" "$a" "$out/$t") >/dev/null 2>"$results/${a%.lzh}.$t.time" ||
-      true
-  done
-done
+done < <(bench_modes)
 
 # ---- table --------------------------------------------------------------------
-python3 - "$results" "${archives[@]}" <<'PY'
-import json, re, sys
-results, archives = sys.argv[1], sys.argv[2:]
+BENCH_LIB=$root/bench python3 - "$results" "$goal" "${archives[*]}" $(bench_modes | cut -d' ' -f1) <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["BENCH_LIB"])
+import rounds
+results, goal, archives, modes = sys.argv[1], float(sys.argv[2]), sys.argv[3].split(), sys.argv[4:]
 tools = ["ours", "bsdtar", "7zz", "lhasa"]
-def peak_mb(a, t):
-    text = open(f"{results}/{a}.{t}.time").read()
-    m = re.search(r"Maximum resident set size \(kbytes\): (\d+)", text)
-    return int(m.group(1)) / 1024 if m else float("nan")
-print("\nwall time, median ms (20,000,000 bytes out), and ours / peer")
-print(f"{'archive':<14}" + "".join(f"{t:>9}" for t in tools) +
-      "".join(f"{'/'+t:>9}" for t in tools[1:]))
-for a in archives:
-    a = a[:-4]
-    med = {r["command"]: r["median"] * 1000 for r in json.load(open(f"{results}/{a}.json"))["results"]}
-    print(f"{a:<14}" + "".join(f"{med[t]:9.1f}" for t in tools) +
-          "".join(f"{med['ours'] / med[t]:9.2f}" for t in tools[1:]))
-print("\npeak resident memory, MB, and ours / peer")
-print(f"{'archive':<14}" + "".join(f"{t:>9}" for t in tools) +
-      "".join(f"{'/'+t:>9}" for t in tools[1:]))
-for a in archives:
-    a = a[:-4]
-    mem = {t: peak_mb(a, t) for t in tools}
-    print(f"{a:<14}" + "".join(f"{mem[t]:9.1f}" for t in tools) +
-          "".join(f"{mem['ours'] / mem[t]:9.2f}" for t in tools[1:]))
-print("\ngoal: ours <= 0.50 x bsdtar's wall time")
+lines = []
+for mode in modes:
+    cpus = open(f"{results}/{mode}.cpus").read().split()[1]
+    print(f"\n{mode} core{'s' if mode == 'all' else ''} ({cpus}): wall time, median ms "
+          f"(20,000,000 bytes out), and ours / peer")
+    print(f"{'archive':<12}" + "".join(f"{t:>9}" for t in tools) +
+          "".join(f"{'/' + t:>9}" for t in tools[1:]) + f"{'peak MiB':>10}{'bsdtar':>8}")
+    for a in archives:
+        a = a[:-4]
+        r = rounds.load(f"{results}/{mode}.{a}.json")
+        peak = {t: int(open(f"{results}/{mode}.{a}.{t}.peak").read() or 0) / 1024 for t in tools}
+        ratio = {t: rounds.ratio(r, "ours", t) for t in tools[1:]}
+        print(f"{a:<12}" + "".join(f"{r[t]['median'] * 1e3:9.1f}" for t in tools) +
+              "".join(f"{ratio[t]:9.2f}" for t in tools[1:]) +
+              f"{peak['ours']:10.1f}{peak['bsdtar']:8.1f}")
+        lines.append(f"extract {a}: unlha x / bsdtar -x, {mode} core{'s' if mode == 'all' else ''}"
+                     f"\t{r['ours']['median'] * 1e3:.1f}\tbsdtar\t{r['bsdtar']['median'] * 1e3:.1f}"
+                     f"\t{ratio['bsdtar']:.3f}\t{goal}\n")
+        lines.append(f"extract {a}: peak MiB, {mode}\t{peak['ours']:.1f}\tlimit\t64\t"
+                     f"{peak['ours'] / 64:.3f}\t1.0\n")
+print(f"\ngoal: ours <= {goal:.2f} x bsdtar's wall time; ratios are medians over rounds of "
+      "ours / peer in the same round")
+if os.environ.get("BENCH_SUMMARY"):
+    open(os.environ["BENCH_SUMMARY"], "a").writelines(lines)
 PY

@@ -1,20 +1,25 @@
 #!/usr/bin/env bash
-# Listing speed: `unlha l` against `lhasa l` on an archive of 10,000 small
-# entries in folders (made once, with our own `a`, else with jlha). Sorvane
-# lists every archive it opens, so this is the command users wait for.
-# Prints the hyperfine medians side by side and our ratio (goal: <= 0.5).
+# Listing speed: `unlha l -x1` (what Sorvane runs on every archive it opens)
+# against `lhasa l` on an archive of 10,000 small entries in folders (made
+# once, with our own `a`, else with jlha), on one core and on all cores.
+# Prints medians, our ratio (goal: <= 0.35 of lhasa) and peak memory.
 #   bench/bench_list.sh [path/to/unlha]      (default: build/native/unlha)
-# $BENCH_WORK holds the archive (default build/bench), $BENCH_RUNS the runs
-# per command (default 30).
+# $BENCH_WORK holds the archive (default build/bench); $BENCH_ROUNDS rounds
+# (default 5) of $BENCH_RUNS runs per command (default 10), see rounds.py;
+# $BENCH_CORES one, all or both (lib.sh); with $BENCH_SUMMARY set, the
+# figures are appended there for bench_all.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/lib.sh"
 work=${BENCH_WORK:-$root/build/bench}
-runs=${BENCH_RUNS:-30}
+rounds=${BENCH_ROUNDS:-5}
+runs=${BENCH_RUNS:-10}
 ours=${1:-$root/build/native/unlha}
+goal=0.35
 
 . "$root/bench/common.sh"
 ours=$(unlha_path "$ours")
-need_tools hyperfine lhasa python3
+need_tools hyperfine lhasa python3 /usr/bin/time
 
 mkdir -p "$work"
 cd "$work"
@@ -38,18 +43,40 @@ PY
 fi
 entries=$("$ours" l "$arc" | tail -1 | awk '{print $1}')
 echo "archive: $arc ($entries entries, $(stat -c %s "$arc") bytes)"
+echo "$rounds rounds of $runs runs per command"
 
-json=$(mktemp)
-trap 'rm -f "$json"' EXIT
-hyperfine -N --warmup 5 --runs "$runs" --export-json "$json" \
-  -n "unlha l" "$ours l $arc" \
-  -n "lhasa l" "lhasa l $arc" >/dev/null
-python3 - "$json" <<'PY'
-import json, sys
-r = {x["command"]: x for x in json.load(open(sys.argv[1]))["results"]}
-ours, peer = r["unlha l"]["median"], r["lhasa l"]["median"]
-print(f"{'command':<10}{'median ms':>12}")
-for name in ("unlha l", "lhasa l"):
-    print(f"{name:<10}{r[name]['median'] * 1000:>12.2f}")
-print(f"ratio unlha/lhasa: {ours / peer:.2f} (goal <= 0.50)")
+results=$work/list-results
+mkdir -p "$results"
+while read -r mode cpus; do
+  bench_rounds "$results/$mode.json" "$rounds" "$cpus" -N --warmup 3 --runs "$runs" \
+    -n "unlha l -x1" "$ours l -x1 $arc" -n "lhasa l" "lhasa l $arc"
+  echo "$(bench_peak_kib "$cpus" "$ours" l -x1 "$arc") $(bench_peak_kib "$cpus" lhasa l "$arc")" \
+    >"$results/$mode.peak"
+  echo "$mode $cpus" >"$results/$mode.cpus"
+done < <(bench_modes)
+
+BENCH_LIB=$root/bench python3 - "$results" "$goal" $(bench_modes | cut -d' ' -f1) <<'PY'
+import os, sys
+sys.path.insert(0, os.environ["BENCH_LIB"])
+import rounds
+results, goal, modes = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
+print(f"\n{'cores':<14}{'unlha l -x1':>12}{'lhasa l':>10}{'ratio':>8}{'goal':>7}"
+      f"{'peak MiB ours':>15}{'lhasa':>7}")
+lines = []
+for mode in modes:
+    r = rounds.load(f"{results}/{mode}.json")
+    cpus = open(f"{results}/{mode}.cpus").read().split()[1]
+    ours_kib, peer_kib = map(int, open(f"{results}/{mode}.peak").read().split())
+    ratio = rounds.ratio(r, "unlha l -x1", "lhasa l")
+    o, p = r["unlha l -x1"]["median"] * 1e3, r["lhasa l"]["median"] * 1e3
+    label = f"{mode} ({cpus})"
+    print(f"{label:<14}{o:>10.2f}ms{p:>8.2f}ms{ratio:>8.2f}{goal:>7.2f}"
+          f"{ours_kib / 1024:>15.1f}{peer_kib / 1024:>7.1f}")
+    lines.append(f"list 10,000 entries: l -x1 / lhasa l, {mode} core{'s' if mode == 'all' else ''}"
+                 f"\t{o:.2f}\tlhasa\t{p:.2f}\t{ratio:.3f}\t{goal}\n")
+    lines.append(f"list 10,000 entries: peak MiB, {mode}\t{ours_kib / 1024:.1f}\tlimit\t64\t"
+                 f"{ours_kib / 1024 / 64:.3f}\t1.0\n")
+print("medians; ratio: median over rounds of ours / lhasa in the same round")
+if os.environ.get("BENCH_SUMMARY"):
+    open(os.environ["BENCH_SUMMARY"], "a").writelines(lines)
 PY

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Opening an archive of 10,000 entries in the real Sorvane.exe under Wine,
-# until List1 holds its 10,001 rows (entries + totals). Goal: under 0.3 s
-# from Open to rows shown. Measured, each $BENCH_RUNS times:
+# until List1 holds its 10,001 rows (entries + totals). Goal: at most
+# 0.15 s from the open dialog's OK to all rows shown. Measured, each
+# $BENCH_RUNS times:
 #   (a) the archive on the command line: from `wine Sorvane.exe ARC` in the
 #       shell to a visible window with all rows; the same from CreateProcess
 #       inside Wine (no Unix-side start); and Wine's own start-up apart
@@ -10,7 +11,8 @@
 #       OK to LB_GETCOUNT = 10,001 (polled every 1 ms inside Wine);
 # and, to see where the time goes, the library alone (UnLha "l ... -x1"
 # into the program's 20,000-byte area, which cuts the text, then into an
-# area that holds it: the program does both), native `unlha l -x1`, and
+# area that holds it, served from the cut listing: the program does both;
+# and a whole listing into the big area), native `unlha l -x1`, and
 # List1's fill alone (10,001 LB_ADDSTRINGs into a list box of the probe's
 # own: visible with redraw on or off, or hidden, each with and without the
 # comctl32 subclass; the program puts a classic subclass on List1).
@@ -22,7 +24,9 @@
 # prefix (/tmp/sorvane-bench-wine): its wineserver is ours to end, so other
 # runs on the project's prefix are left alone. $BENCH_RUNS: 10; after three
 # runs a measurement stops once it has taken $BENCH_BUDGET s (240).
-# BENCH_PROGRAM_ONLY=1 measures the program alone (a) and (b).
+# BENCH_PROGRAM_ONLY=1 measures the program alone (a) and (b). With
+# $BENCH_SUMMARY set, the Open figure is appended there as a tab-separated
+# line (figure, ours ms, yardstick, its ms, ratio, goal) for bench_all.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_WORK:-$root/build/bench}
@@ -31,7 +35,7 @@ budget=${BENCH_BUDGET:-240}
 win=${BENCH_WIN_BUILD:-$root/build/win}
 native=${BENCH_NATIVE_BUILD:-$root/build/native}
 rows=10001
-goal_ms=300
+goal_ms=150
 
 for tool in wine wineserver xdotool hyperfine python3 x86_64-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null || { echo "bench_open: missing $tool" >&2; exit 1; }
@@ -235,9 +239,9 @@ lines = sys.stdin.read().split("\n")
 print("dll_load", lines[0].split()[1])
 for ln in lines[2:]:  # the first run warms the caches
     if ln.strip():
-        cut, full = ln.split()
-        print("dll_cut_20000", cut); print("dll_full", full)
-        print("dll_as_program", float(cut) + float(full))
+        cut, retry, full = ln.split()
+        print("dll_cut_20000", cut); print("dll_retry", retry); print("dll_full", full)
+        print("dll_as_program", float(cut) + float(retry))
 ' >>"$results"
 hyperfine -N --warmup 3 --runs $((runs * 3)) --export-json "$json.native" \
   -n native "$native/unlha l -x1 $arc" >/dev/null
@@ -248,7 +252,7 @@ done
 fi
 
 python3 - "$results" "$goal_ms" <<'PY'
-import statistics, sys
+import os, statistics, sys
 from collections import OrderedDict
 goal = float(sys.argv[2])
 data = OrderedDict()
@@ -256,17 +260,18 @@ for ln in open(sys.argv[1]):
     k, v = ln.split()
     data.setdefault(k, []).append(float(v))
 rows = [
-    ("(a) shell `wine Sorvane.exe ARC` -> rows", "shell_to_rows", True),
+    ("(a) shell `wine Sorvane.exe ARC` -> rows", "shell_to_rows", False),
     ("    CreateProcess in Wine -> window made", "launch_to_window", False),
-    ("    CreateProcess in Wine -> rows", "launch_to_rows", True),
+    ("    CreateProcess in Wine -> rows", "launch_to_rows", False),
     ("    Wine start-up, wineserver up", "wine_warm", False),
     ("    Wine start-up, cold", "wine_cold", False),
     ("(b) Open: BM_CLICK -> dialog gone", "open_dialog_closed", False),
     ("(b) Open: BM_CLICK -> 10,001 rows", "open_to_rows", True),
     ("library: LoadLibrary", "dll_load", False),
     ("library: l -x1 into 20,000 bytes (cut)", "dll_cut_20000", False),
-    ("library: l -x1 into a big area", "dll_full", False),
+    ("library: the retry with room (kept text)", "dll_retry", False),
     ("library: both, as the program does", "dll_as_program", False),
+    ("library: l -x1 into a big area, fresh", "dll_full", False),
     ("native unlha l -x1 (whole process)", "native_unlha_l_x1", False),
     ("List1 fill alone: visible, redraw on", "fill_visible", False),
     ("  ... with SetWindowSubclass", "fill_visible-subclass", False),
@@ -283,5 +288,10 @@ for label, key, against_goal in rows:
     m = statistics.median(v)
     ratio = f"  {m / goal:.2f}" if against_goal else ""
     print(f"{label:<44}{m:>10.1f}{min(v):>9.1f}{max(v):>9.1f}{len(v):>4}{ratio}")
-print(f"goal: {goal:.0f} ms from Open to rows shown; 'x goal' = median / goal (<= 1 meets it)")
+print(f"goal: {goal:.0f} ms from the dialog's OK to all rows; 'x goal' = median / goal (<= 1 meets it)")
+summary = os.environ.get("BENCH_SUMMARY")
+if summary and data.get("open_to_rows"):
+    m = statistics.median(data["open_to_rows"])
+    with open(summary, "a") as f:
+        f.write(f"Open of 10,000 entries under Wine (OK to rows)\t{m:.1f}\tgoal\t{goal:.1f}\t{m / goal:.3f}\t1.0\n")
 PY

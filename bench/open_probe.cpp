@@ -20,9 +20,11 @@
 //                               "closed_ms rows_ms" from the BM_CLICK until
 //                               the dialog is gone and until MAIN has ROWS rows
 //   dll DLL ARCHIVE RUNS        the library alone: "load ms" on the first line,
-//                               then per run "cut_ms full_ms": the listing into
-//                               the program's 20,000-byte area (cut), and into
-//                               an area that holds it all
+//                               then per run "cut_ms retry_ms full_ms": the
+//                               listing into the program's 20,000-byte area
+//                               (cut), again into an area that holds it (the
+//                               program's retry, served from the cut one),
+//                               and once more into that area (a whole listing)
 //   fill ROWS MODE              List1's fill alone (ROWS LB_ADDSTRINGs) in a
 //                               window of our own with List1's styles; MODE is
 //                               visible or hidden, then any of -noredraw
@@ -222,11 +224,14 @@ int Dll(const std::wstring& dll, const std::wstring& archive, int runs) {
     Clock cut;
     unlha(cmd.c_str(), small.data(), kProgramRoom);
     double cut_ms = cut.Ms();
-    Clock full;
+    Clock retry;
     int rc = unlha(cmd.c_str(), big.data(), DWORD(big.size()));
+    double retry_ms = retry.Ms();
+    Clock full;
+    rc |= unlha(cmd.c_str(), big.data(), DWORD(big.size()));
     double full_ms = full.Ms();
     if (rc != 0) return 3;
-    out += Ms(cut_ms) + " " + Ms(full_ms) + "\n";
+    out += Ms(cut_ms) + " " + Ms(retry_ms) + " " + Ms(full_ms) + "\n";
   }
   Out(out);
   return 0;

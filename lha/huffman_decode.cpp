@@ -15,10 +15,33 @@ void fill_constant(uint32_t* table, unsigned table_bits, unsigned sym) {
 
 void build(uint32_t* table, unsigned table_bits, size_t cap, const uint8_t* lens, unsigned n) {
   if (n > kMaxSymbols) throw Error(kErrInternal, "huffman: too many symbols");
-  unsigned count[kMaxLen + 2] = {};
-  for (unsigned i = 0; i < n; ++i) {
-    LHA_DATA_CHECK(lens[i] <= kMaxLen, "code length too long");
-    ++count[lens[i]];
+  // The symbols in four quarters, each counted and then placed with its own
+  // counters, the quarters interleaved: a run of equal lengths in one loop
+  // would wait on the same counter's last store, one symbol after another.
+  // A length past kMaxLen is counted above it (or sets a bit of `high` above
+  // 31) and fails.
+  const unsigned q = n / 4;  // the last quarter also takes the n % 4 after 4q
+  unsigned part[4][32] = {};
+  unsigned count[32];
+  {
+    unsigned high = 0;
+    for (unsigned k = 0; k < q; ++k) {
+      const unsigned a = lens[k], b = lens[q + k], c = lens[2 * q + k], d = lens[3 * q + k];
+      high |= a | b | c | d;
+      ++part[0][a & 31];
+      ++part[1][b & 31];
+      ++part[2][c & 31];
+      ++part[3][d & 31];
+    }
+    for (unsigned k = 4 * q; k < n; ++k) {
+      high |= lens[k];
+      ++part[3][lens[k] & 31];
+    }
+    for (unsigned len = 0; len < 32; ++len) {
+      count[len] = part[0][len] + part[1][len] + part[2][len] + part[3][len];
+      if (len > kMaxLen && count[len]) high |= 32;
+    }
+    LHA_DATA_CHECK(high < 32, "code length too long");
   }
   count[0] = 0;
 
@@ -37,10 +60,25 @@ void build(uint32_t* table, unsigned table_bits, size_t cap, const uint8_t* lens
   uint16_t sorted[kMaxSymbols];
   uint16_t code16[kMaxSymbols];
   {
-    unsigned at[kMaxLen + 2];
-    for (unsigned len = 1; len <= kMaxLen + 1; ++len) at[len] = offset[len];
-    for (unsigned s = 0; s < n; ++s)
-      if (lens[s]) sorted[at[lens[s]]++] = static_cast<uint16_t>(s);
+    unsigned at[4][kMaxLen + 1];
+    for (unsigned len = 1; len <= kMaxLen; ++len) {
+      at[0][len] = offset[len];
+      for (unsigned k = 1; k < 4; ++k) at[k][len] = at[k - 1][len] + part[k - 1][len];
+    }
+    // Unused symbols (length 0) go to a slot of their own that nothing reads.
+    uint16_t unused[4];
+    auto place = [&](unsigned k, unsigned sym) {
+      const unsigned len = lens[sym];
+      uint16_t* dst = len ? &sorted[at[k][len]++] : &unused[k];
+      *dst = static_cast<uint16_t>(sym);
+    };
+    for (unsigned k = 0; k < q; ++k) {
+      place(0, k);
+      place(1, q + k);
+      place(2, 2 * q + k);
+      place(3, 3 * q + k);
+    }
+    for (unsigned k = 4 * q; k < n; ++k) place(3, k);
     uint32_t code = 0;
     unsigned i = 0;
     for (unsigned len = 1; len <= kMaxLen; ++len) {
