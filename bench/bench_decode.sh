@@ -130,11 +130,10 @@ for mode in modes:
         print(f"{a:<12}" + "".join(f"{r[t]['median'] * 1e3:9.1f}" for t in tools) +
               "".join(f"{ratio[t]:9.2f}" for t in tools[1:]) +
               f"{peak['ours']:10.1f}{peak['bsdtar']:8.1f}")
-        lines.append(f"extract {a}: unlha x / bsdtar -x, {mode} core{'s' if mode == 'all' else ''}"
-                     f"\t{r['ours']['median'] * 1e3:.1f}\tbsdtar\t{r['bsdtar']['median'] * 1e3:.1f}"
-                     f"\t{ratio['bsdtar']:.3f}\t{goal}\n")
-        lines.append(f"extract {a}: peak MiB, {mode}\t{peak['ours']:.1f}\tlimit\t64\t"
-                     f"{peak['ours'] / 64:.3f}\t1.0\n")
+        lines.append(f"x {a} / bsdtar -x\t{mode}\t{r['ours']['median'] * 1e3:.1f} ms\tbsdtar"
+                     f"\t{r['bsdtar']['median'] * 1e3:.1f} ms\t{ratio['bsdtar']:.3f}\t{goal}\n")
+        lines.append(f"x {a}: peak memory / 64 MiB\t{mode}\t{peak['ours']:.1f} MiB\tlimit\t64 MiB"
+                     f"\t{peak['ours'] / 64:.3f}\t1.0\n")
 print(f"\ngoal: ours <= {goal:.2f} x bsdtar's wall time; ratios are medians over rounds of "
       "ours / peer in the same round")
 if os.environ.get("BENCH_SUMMARY"):

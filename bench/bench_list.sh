@@ -72,10 +72,10 @@ for mode in modes:
     label = f"{mode} ({cpus})"
     print(f"{label:<14}{o:>10.2f}ms{p:>8.2f}ms{ratio:>8.2f}{goal:>7.2f}"
           f"{ours_kib / 1024:>15.1f}{peer_kib / 1024:>7.1f}")
-    lines.append(f"list 10,000 entries: l -x1 / lhasa l, {mode} core{'s' if mode == 'all' else ''}"
-                 f"\t{o:.2f}\tlhasa\t{p:.2f}\t{ratio:.3f}\t{goal}\n")
-    lines.append(f"list 10,000 entries: peak MiB, {mode}\t{ours_kib / 1024:.1f}\tlimit\t64\t"
-                 f"{ours_kib / 1024 / 64:.3f}\t1.0\n")
+    lines.append(f"l -x1 of 10,000 entries / lhasa l\t{mode}\t{o:.2f} ms\tlhasa\t{p:.2f} ms"
+                 f"\t{ratio:.3f}\t{goal}\n")
+    lines.append(f"l -x1 of 10,000 entries: peak memory / 64 MiB\t{mode}\t{ours_kib / 1024:.1f} MiB"
+                 f"\tlimit\t64 MiB\t{ours_kib / 1024 / 64:.3f}\t1.0\n")
 print("medians; ratio: median over rounds of ours / lhasa in the same round")
 if os.environ.get("BENCH_SUMMARY"):
     open(os.environ["BENCH_SUMMARY"], "a").writelines(lines)

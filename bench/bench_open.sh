@@ -25,8 +25,8 @@
 # runs on the project's prefix are left alone. $BENCH_RUNS: 10; after three
 # runs a measurement stops once it has taken $BENCH_BUDGET s (240).
 # BENCH_PROGRAM_ONLY=1 measures the program alone (a) and (b). With
-# $BENCH_SUMMARY set, the Open figure is appended there as a tab-separated
-# line (figure, ours ms, yardstick, its ms, ratio, goal) for bench_all.sh.
+# $BENCH_SUMMARY set, the Open figure is appended there for bench_all.sh
+# (its cores named by $BENCH_SUMMARY_MODE, default "all").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=${BENCH_WORK:-$root/build/bench}
@@ -293,5 +293,7 @@ summary = os.environ.get("BENCH_SUMMARY")
 if summary and data.get("open_to_rows"):
     m = statistics.median(data["open_to_rows"])
     with open(summary, "a") as f:
-        f.write(f"Open of 10,000 entries under Wine (OK to rows)\t{m:.1f}\tgoal\t{goal:.1f}\t{m / goal:.3f}\t1.0\n")
+        f.write(f"Open of 10,000 entries under Wine, OK to rows / 150 ms"
+                f"\t{os.environ.get('BENCH_SUMMARY_MODE', 'all')}\t{m:.1f} ms\tgoal\t{goal:.0f} ms"
+                f"\t{m / goal:.3f}\t1.0\n")
 PY
