@@ -20,7 +20,7 @@
 # RUNS, ...) pass through; each quoted time is a median of at least 5 runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/bench/lib.sh"
+. "$root/bench/common.sh"
 work=${BENCH_WORK:-$root/build/bench}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)

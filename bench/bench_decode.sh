@@ -11,10 +11,9 @@
 # $BENCH_OUT the extraction folders (default: /dev/shm, so the disk does not
 # blur the figures); $BENCH_ROUNDS rounds (default 5) of $BENCH_RUNS runs
 # per command (default 2), see rounds.py; $BENCH_CORES one, all or both
-# (lib.sh); with $BENCH_SUMMARY set, the figures are appended there.
+# (common.sh); with $BENCH_SUMMARY set, the figures are appended there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/bench/lib.sh"
 work=${BENCH_WORK:-$root/build/bench}
 rounds=${BENCH_ROUNDS:-5}
 runs=${BENCH_RUNS:-2}

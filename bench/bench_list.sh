@@ -6,11 +6,10 @@
 #   bench/bench_list.sh [path/to/unlha]      (default: build/native/unlha)
 # $BENCH_WORK holds the archive (default build/bench); $BENCH_ROUNDS rounds
 # (default 5) of $BENCH_RUNS runs per command (default 10), see rounds.py;
-# $BENCH_CORES one, all or both (lib.sh); with $BENCH_SUMMARY set, the
+# $BENCH_CORES one, all or both (common.sh); with $BENCH_SUMMARY set, the
 # figures are appended there for bench_all.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-. "$root/bench/lib.sh"
 work=${BENCH_WORK:-$root/build/bench}
 rounds=${BENCH_ROUNDS:-5}
 runs=${BENCH_RUNS:-10}

@@ -18,3 +18,45 @@ need_tools() {
     command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
   done
 }
+
+# One core is the first processor this shell may run on ($BENCH_ONE_CORE
+# overrides it), all cores are every one it may run on; a measurement runs
+# under `taskset -c` with either set, so `taskset -c 13,14 bench/...` keeps
+# a whole run on those two. $BENCH_CORES picks "one", "all" or "both" (the
+# default).
+bench_cpus_all() {
+  python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0)))))'
+}
+bench_cpus_one() {
+  if [ -n "${BENCH_ONE_CORE:-}" ]; then
+    echo "$BENCH_ONE_CORE"
+  else
+    python3 -c 'import os; print(min(os.sched_getaffinity(0)))'
+  fi
+}
+# The modes asked for, each as "name cpu-list": one per line.
+bench_modes() {
+  case ${BENCH_CORES:-both} in
+    one) echo "one $(bench_cpus_one)" ;;
+    all) echo "all $(bench_cpus_all)" ;;
+    *) echo "one $(bench_cpus_one)"; echo "all $(bench_cpus_all)" ;;
+  esac
+}
+
+# Peak resident set in KiB of a command run on CPUS (its output thrown
+# away, its exit status ignored): bench_peak_kib CPUS COMMAND...
+bench_peak_kib() {
+  local cpus=$1 f
+  shift
+  f=$(mktemp)
+  taskset -c "$cpus" /usr/bin/time -f %M -o "$f" "$@" >/dev/null 2>&1 || true
+  tail -1 "$f"
+  rm -f "$f"
+}
+
+# Rounds of one hyperfine call (see rounds.py): bench_rounds OUT ROUNDS CPUS ARGS...
+bench_rounds() {
+  local out=$1 rounds=$2 cpus=$3
+  shift 3
+  taskset -c "$cpus" python3 "$root/bench/rounds.py" "$out" "$rounds" -- "$@"
+}
