@@ -17,6 +17,13 @@ CivilTime civil_from_seconds(int64_t t);
 
 // The entry's time as seconds since 1970 UTC (what a file's mtime is set to).
 int64_t entry_utc_time(const Entry& e);
+
+// A stamp of 0 is no date: DOS writers that keep none (PMarc, some
+// CP/M and MSX tools) store zero words, which mean no day at all. Such an
+// entry lists with blank date and time and extracts with the time it is
+// written at; with no date to compare, an existing file is replaced (as one
+// of the same age is), so extracting it twice works as for any entry.
+inline bool entry_has_time(const Entry& e) { return e.mtime != 0 || e.mtime_is_local; }
 // The entry's time as local wall-clock seconds (what a listing shows).
 int64_t entry_local_time(const Entry& e);
 

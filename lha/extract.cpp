@@ -436,8 +436,9 @@ class Extractor {
     if (st.exists && st.is_dir) throw Error(kErrWrite, "cannot write (a folder is in the way)");
     int64_t mtime = entry_utc_time(e);
     // Only a strictly newer file is kept: the same entry extracted again
-    // (a viewer's scratch copy, say) replaces itself quietly.
-    if (st.exists && !overwrite_ && st.mtime > mtime) {
+    // (a viewer's scratch copy, say) replaces itself quietly, and so does
+    // an entry without a date.
+    if (st.exists && !overwrite_ && entry_has_time(e) && st.mtime > mtime) {
       result_.add(kWarnSkipped);
       if (!quiet_) say("skipped (not newer)", e);
       return;
@@ -466,7 +467,7 @@ class Extractor {
       throw;
     }
     if (e.unix_mode) fs::set_unix_mode(tmp, *e.unix_mode & 0777);
-    fs::set_mtime(tmp, mtime);
+    if (entry_has_time(e)) fs::set_mtime(tmp, mtime);
     bool renamed = fs::rename_replace(tmp, target);
     if (!renamed && st.exists && kWindowsPathRules) {
       fs::set_dos_attr(target, 0x20);  // a read-only file refuses to be replaced
@@ -487,7 +488,7 @@ class Extractor {
       FileInfo st = fs::stat(target, false);
       if (st.exists) {
         if (!st.is_symlink) return fail(kWarnSkipped, "skipped (a file of that name exists)", e);
-        if (!overwrite_ && st.mtime > entry_utc_time(e)) {
+        if (!overwrite_ && entry_has_time(e) && st.mtime > entry_utc_time(e)) {
           result_.add(kWarnSkipped);
           if (!quiet_) say("skipped (not newer)", e);
           return;
@@ -510,7 +511,7 @@ class Extractor {
       std::string p = full(it->rel);
       if (fs::stat(p, false).is_symlink) continue;
       if (e.unix_mode) fs::set_unix_mode(p, *e.unix_mode & 0777);
-      fs::set_mtime(p, entry_utc_time(e));
+      if (entry_has_time(e)) fs::set_mtime(p, entry_utc_time(e));
       if (kWindowsPathRules) fs::set_dos_attr(p, (e.dos_attr & 0x27) | 0x10);
     }
   }

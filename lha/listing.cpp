@@ -148,7 +148,7 @@ char* put_fields(char* p, uint64_t original, uint64_t packed, const Entry* newes
   *p++ = ' ';
   p = put_ratio(p, packed, original);
   *p++ = ' ';
-  if (newest) return put_date_time(p, entry_local_time(*newest));
+  if (newest && entry_has_time(*newest)) return put_date_time(p, entry_local_time(*newest));
   std::memset(p, ' ', 17);
   return p + 17;
 }
@@ -304,7 +304,7 @@ void append_listing(std::string& out, const std::vector<const Entry*>& entries,
     total_original += e->original_size;
     total_packed += e->packed_size;
     int64_t t = entry_utc_time(*e);
-    if (!newest || t > newest_utc) {
+    if (entry_has_time(*e) && (!newest || t > newest_utc)) {
       newest = e;
       newest_utc = t;
     }

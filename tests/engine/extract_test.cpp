@@ -3,6 +3,8 @@
 // time check, and what x / e / t write (or do not).
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <algorithm>
 
 #include "command_fixture.h"
@@ -237,6 +239,16 @@ TEST(Extract, TimeCheckAndOverwrite) {
   lha_test::write_file(f.at("f.txt"), "mine");
   EXPECT_EQ(f.run("x -c").code, lha::kOk);  // -c: no time check
   EXPECT_EQ(lha_test::read_file(f.at("f.txt")), "archived");
+}
+
+TEST(Extract, AnEntryWithoutADateKeepsTheTimeItIsWrittenAt) {
+  Fixture f(std::vector<FixtureEntry>{{.name = "nodate.txt", .data = "x", .mtime = 0}});
+  int64_t before = static_cast<int64_t>(std::time(nullptr)) - 5;
+  ASSERT_EQ(f.run("x").code, lha::kOk);
+  EXPECT_GE(lha::fs::stat(lha_test::u8(f.at("nodate.txt"))).mtime, before);  // not 1970
+  lha_test::write_file(f.at("nodate.txt"), "mine");
+  EXPECT_EQ(f.run("x").code, lha::kOk);  // no date to compare: replaced, as a same-age file
+  EXPECT_EQ(lha_test::read_file(f.at("nodate.txt")), "x");
 }
 
 TEST(Extract, FoldersNamesAndFlattening) {

@@ -92,6 +92,22 @@ TEST(Listing, EmptyArchiveAndCountText) {
   EXPECT_NE(out.find("\n     1 file            5 "), std::string::npos) << out;
 }
 
+TEST(Listing, AZeroStampIsNoDate) {
+  // PMarc and some CP/M tools store zero words: no day at all, so blank
+  // columns, and the totals take the newest dated entry.
+  std::vector<lha::Entry> v = {make("NODATE.TXT", 1, 1, "-pm2-", 1, 0)};
+  v[0].mtime_is_local = false;
+  std::string out;
+  lha::append_listing(out, pointers(v), {});
+  EXPECT_NE(out.find("\n                       1         1 100.0%                   a--w -pm2- 0001\n"),
+            std::string::npos) << out;
+  EXPECT_NE(out.find("     1 file            1         1 100.0%                  \n"), std::string::npos) << out;
+  v.push_back(make("DATED.TXT", 1, 1, "-lh0-", 1, k1999_12_31_235958));
+  out.clear();
+  lha::append_listing(out, pointers(v), {});
+  EXPECT_NE(out.find("     2 files           2         2 100.0% 99-12-31 23:59:58\n"), std::string::npos) << out;
+}
+
 TEST(Listing, CompactSizesKeepTheirColumns) {
   struct Case {
     uint64_t v;
