@@ -58,6 +58,15 @@ struct BlockStats {
   void sub(const BlockStats& o);
 };
 
+// What each parser offers the chunked encoder (encode_lh.cpp).
+class ChunkEncoder {
+ public:
+  virtual ~ChunkEncoder() = default;
+  // Encodes buf[begin, end) as blocks; buf[0, begin) is history (at most a
+  // window). buf must have 8 readable bytes past end.
+  virtual void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw) = 0;
+};
+
 // Writes items[0..n) as one block, n in 1..kMaxBlockCodes, with codes built
 // from their own counts.
 void write_block(BitWriter& bw, const LhFormat& f, const uint32_t* items, size_t n);

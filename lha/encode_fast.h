@@ -16,12 +16,10 @@ struct FastConfig {
   uint32_t block_codes;  // codes per block
 };
 
-class FastEncoder {
+class FastEncoder final : public ChunkEncoder {
  public:
   FastEncoder(const LhFormat& f, const FastConfig& c);
-  // Encodes buf[begin, end) as blocks; buf[0, begin) is history (at most a
-  // window). buf must have 8 readable bytes past end.
-  void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw);
+  void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw) override;
 
  private:
   void flush(BitWriter& bw);

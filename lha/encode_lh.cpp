@@ -5,9 +5,10 @@
 // the streams are joined bit-exactly in order. Chunks are independent, so
 // large inputs are encoded on several threads while the caller keeps
 // writing; the output does not depend on the number of threads, and an
-// input of one chunk never starts a thread. Memory: per chunk in flight
-// (at most kMaxThreads) one buffer (window + chunk) and the parser's tables
-// for one segment, about 10 MB at the default level.
+// input of one chunk never starts a thread. Threads follow the processors
+// this process may use, and memory caps them too: every chunk in flight
+// holds its input (window + chunk), its output and its parser's tables, so
+// the number in flight is what kJobBudget allows at that level.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -20,9 +21,11 @@
 #include "lha/bitwriter.h"
 #include "lha/encode_block.h"
 #include "lha/encode_fast.h"
+#include "lha/encode_lazy.h"
 #include "lha/encode_optimal.h"
 #include "lha/encoder.h"
 #include "lha/result.h"
+#include "lha/write_platform.h"
 
 namespace lha {
 
@@ -31,13 +34,37 @@ namespace {
 constexpr uint32_t kChunk = 1u << 20;  // history primes each: small next to 1 MiB
 constexpr uint32_t kPad = 8;  // word compares read past the data
 constexpr unsigned kMaxThreads = 8;
+// Bytes all chunks in flight may hold together; with the rest of a process
+// (buffers, the archive writer) the whole stays under 64 MiB.
+constexpr size_t kJobBudget = 44u << 20;
 
-// Tuned on text and binaries (bench/bench_encode.sh).
-OptimalConfig optimal_config(Level level) {
-  if (level == Level::kMax) return OptimalConfig{128, kMaxMatch, 6, 2048};
-  return OptimalConfig{32, 128, 2, 8192};
+// Tuned on text and binaries (bench/bench_encode.sh). job_bytes: the most
+// one chunk in flight holds at that level (input and output ~2.2 MB, the
+// parser's tables; measured peaks in bench/README.md).
+struct LevelPlan {
+  std::unique_ptr<ChunkEncoder> (*make)(const LhFormat&);
+  size_t job_bytes;
+};
+LevelPlan level_plan(Level level) {
+  switch (level) {
+    case Level::kFast:
+      return {[](const LhFormat& f) -> std::unique_ptr<ChunkEncoder> {
+                return std::make_unique<FastEncoder>(f, FastConfig{32, 64, 16384});
+              },
+              4u << 20};
+    case Level::kDefault:
+      return {[](const LhFormat& f) -> std::unique_ptr<ChunkEncoder> {
+                return std::make_unique<LazyEncoder>(f, LazyConfig{32, 128, 8192});
+              },
+              6u << 20};
+    case Level::kMax:
+      break;
+  }
+  return {[](const LhFormat& f) -> std::unique_ptr<ChunkEncoder> {
+            return std::make_unique<OptimalEncoder>(f, OptimalConfig{128, kMaxMatch, 6, 2048});
+          },
+          16u << 20};
 }
-FastConfig fast_config() { return FastConfig{32, 64, 16384}; }
 
 class ByteSink final : public OutStream {
  public:
@@ -52,8 +79,7 @@ struct Job {
   ByteSink out;
   uint32_t tail = 0;  // bits after the last whole byte of out
   int tail_bits = 0;
-  std::unique_ptr<FastEncoder> fast;
-  std::unique_ptr<OptimalEncoder> optimal;
+  std::unique_ptr<ChunkEncoder> enc;
   std::thread thread;
   std::exception_ptr error;
   bool running = false;
@@ -63,10 +89,7 @@ struct Job {
       std::memset(buf.data() + end, 0, kPad);
       out.data.clear();
       BitWriter bw(out);
-      if (fast)
-        fast->encode_chunk(buf.data(), begin, end, bw);
-      else
-        optimal->encode_chunk(buf.data(), begin, end, bw);
+      enc->encode_chunk(buf.data(), begin, end, bw);
       bw.end_bits(tail, tail_bits);
     } catch (...) {
       error = std::current_exception();
@@ -77,9 +100,9 @@ struct Job {
 class LhEncoder final : public Encoder {
  public:
   LhEncoder(const LhFormat& f, Level level, OutStream& out)
-      : f_(f), level_(level), bw_(out) {
-    unsigned hw = std::thread::hardware_concurrency();
-    jobs_.resize(std::clamp(hw, 1u, kMaxThreads));
+      : f_(f), plan_(level_plan(level)), bw_(out) {
+    const size_t by_memory = std::max<size_t>(1, kJobBudget / plan_.job_bytes);
+    jobs_.resize(std::min<size_t>({usable_cores(), kMaxThreads, by_memory}));
     prepare(jobs_[0], nullptr);
   }
 
@@ -125,12 +148,7 @@ class LhEncoder final : public Encoder {
  private:
   // Readies a job for new input, with the window before it as history.
   void prepare(Job& j, const Job* before) {
-    if (!j.fast && !j.optimal) {
-      if (level_ == Level::kFast)
-        j.fast = std::make_unique<FastEncoder>(f_, fast_config());
-      else
-        j.optimal = std::make_unique<OptimalEncoder>(f_, optimal_config(level_));
-    }
+    if (!j.enc) j.enc = plan_.make(f_);
     uint32_t h = 0;
     if (before) {
       const uint32_t before_end = before->end;  // before may be j itself
@@ -175,7 +193,7 @@ class LhEncoder final : public Encoder {
   }
 
   LhFormat f_;
-  Level level_;
+  LevelPlan plan_;
   BitWriter bw_;
   std::vector<Job> jobs_;  // a ring: jobs run in order, the one at fill_ takes input
   size_t fill_ = 0;

@@ -2,7 +2,6 @@
 #include "lha/encode_optimal.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 namespace lha {
@@ -16,33 +15,6 @@ constexpr uint32_t kSplitCodeLimit = 60000;  // headroom under 65535 for the re-
 uint32_t item_length(uint32_t item) {
   uint32_t s = item_symbol(item);
   return s < 256 ? 1 : s - 256 + kMinMatch;
-}
-
-// Estimated bits of a block holding the counts in hi minus lo: entropy of
-// each code plus a rough price for its tables.
-double estimate_bits(const LhFormat& f, const BlockStats& hi, const BlockStats& lo) {
-  double sum_clog = 0, sum_plog = 0, extra = 0;
-  uint32_t used = 0, tp = 0;
-  for (int i = 0; i < kNumC; ++i) {
-    uint32_t c = hi.c[i] - lo.c[i];
-    if (c) {
-      sum_clog += c * std::log2(static_cast<double>(c));
-      ++used;
-    }
-  }
-  for (int q = 0; q < f.np; ++q) {
-    uint32_t c = hi.p[q] - lo.p[q];
-    if (c) {
-      sum_plog += c * std::log2(static_cast<double>(c));
-      extra += static_cast<double>(c) * offset_extra_bits(q);
-      tp += c;
-    }
-  }
-  uint32_t tc = hi.codes - lo.codes;
-  double bits = 0;
-  if (tc) bits += tc * std::log2(static_cast<double>(tc)) - sum_clog;
-  if (tp) bits += tp * std::log2(static_cast<double>(tp)) - sum_plog;
-  return bits + extra + 110.0 + 4.0 * used + 3.0 * f.np;
 }
 
 void stats_of(const std::vector<uint32_t>& items, BlockStats& s) {
@@ -159,51 +131,6 @@ void OptimalEncoder::parse(const uint8_t* buf, uint32_t a, uint32_t b, const Cos
   std::reverse(items.begin(), items.end());
 }
 
-std::vector<uint32_t> OptimalEncoder::split(uint32_t a, uint32_t b,
-                                            std::vector<BlockStats>& block_stats) {
-  const uint32_t n = b - a, g = cfg_.cell;
-  const uint32_t k = (n + g - 1) / g;
-  // cells_[j] holds the counts of the items starting before cell j.
-  cells_.resize(k + 1);
-  cells_[0].clear();
-  uint32_t pos = 0, cell = 0;
-  BlockStats run;
-  run.clear();
-  for (uint32_t item : items_) {
-    while (pos >= (cell + 1) * g) cells_[++cell] = run;
-    run.add(item);
-    pos += item_length(item);
-  }
-  while (cell < k) cells_[++cell] = run;
-
-  std::vector<double> best(k + 1, 0.0);
-  std::vector<uint32_t> from(k + 1, 0);
-  for (uint32_t j = 1; j <= k; ++j) {
-    best[j] = -1;
-    for (uint32_t i = j; i-- > 0;) {
-      if (cells_[j].codes - cells_[i].codes > kSplitCodeLimit && i + 1 < j) break;
-      double c = best[i] + estimate_bits(f_, cells_[j], cells_[i]);
-      if (best[j] < 0 || c < best[j]) {
-        best[j] = c;
-        from[j] = i;
-      }
-    }
-  }
-  std::vector<uint32_t> ends;
-  for (uint32_t j = k; j > 0; j = from[j]) ends.push_back(j);
-  std::reverse(ends.begin(), ends.end());
-  block_stats.clear();
-  uint32_t prev = 0;
-  for (uint32_t& j : ends) {
-    BlockStats s = cells_[j];
-    s.sub(cells_[prev]);
-    block_stats.push_back(s);
-    prev = j;
-    j = a + std::min(j * g, n);
-  }
-  return ends;
-}
-
 void OptimalEncoder::emit(BitWriter& bw, const std::vector<uint32_t>& items) {
   for (size_t done = 0; done < items.size();) {
     size_t n = std::min(items.size() - done, kMaxBlockCodes);
@@ -250,12 +177,13 @@ void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t e
     }
     parse(buf, pending, seg_end, last_, items_);
 
-    std::vector<BlockStats> stats;
-    std::vector<uint32_t> ends = split(pending, seg_end, stats);
-    for (size_t bi = 0; bi < ends.size(); ++bi) {
-      uint32_t a = pending, b = ends[bi];
-      if (bi + 1 == ends.size() && seg_end < end && b - a <= kSegment / 2) break;  // carried
-      s = stats[bi];
+    splitter_.split(f_, items_.data(), items_.size(), cfg_.cell, kSplitCodeLimit, ends_, stats_);
+    uint32_t b = pending;
+    for (size_t bi = 0, k = 0; bi < ends_.size(); ++bi) {
+      const uint32_t a = pending;
+      for (; k < ends_[bi]; ++k) b += item_length(items_[k]);
+      if (bi + 1 == ends_.size() && seg_end < end && b - a <= kSegment / 2) break;  // carried
+      s = stats_[bi];
       uint64_t best_bits = UINT64_MAX;
       for (int pass = 0; pass < std::max(cfg_.passes, 1); ++pass) {
         costs_from_stats(f_, s, cm);

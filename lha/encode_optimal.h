@@ -6,9 +6,8 @@
 // the matches the binary-tree finder reports at every position that no
 // longer one makes redundant (at most one per offset bit length), (2) parse
 // the segment by shortest path over bit costs from the last block written,
-// (3) choose block boundaries on a grid of cells by dynamic programming over
-// estimated block sizes, and (4) re-parse each block with costs from its own
-// statistics before writing it. The last block of a segment is carried into
+// (3) choose block boundaries (encode_split.h), and (4) re-parse each block
+// with costs from its own statistics before writing it. The last block of a segment is carried into
 // the next one, so segment ends do not force block ends. Memory is bounded
 // by the segment: the match cache, two words per position for the path
 // search, and the items of one segment.
@@ -18,6 +17,7 @@
 
 #include "lha/bitwriter.h"
 #include "lha/encode_block.h"
+#include "lha/encode_split.h"
 #include "lha/matchfinder.h"
 
 namespace lha {
@@ -29,12 +29,10 @@ struct OptimalConfig {
   uint32_t cell;      // block boundaries fall on multiples of this, in bytes
 };
 
-class OptimalEncoder {
+class OptimalEncoder final : public ChunkEncoder {
  public:
   OptimalEncoder(const LhFormat& f, const OptimalConfig& c);
-  // Encodes buf[begin, end) as blocks; buf[0, begin) is history (at most a
-  // window). buf must have 8 readable bytes past end.
-  void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw);
+  void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw) override;
 
  private:
   // Records the matches of positions [from, to); matches stop at end.
@@ -44,8 +42,6 @@ class OptimalEncoder {
   // Shortest path over buf[a, b); items_ or the given vector gets the result.
   void parse(const uint8_t* buf, uint32_t a, uint32_t b, const CostModel& cm,
              std::vector<uint32_t>& items);
-  // Block ends (absolute positions) for [a, b) from items_, the parse of it.
-  std::vector<uint32_t> split(uint32_t a, uint32_t b, std::vector<BlockStats>& block_stats);
   void emit(BitWriter& bw, const std::vector<uint32_t>& items);
 
   LhFormat f_;
@@ -57,7 +53,9 @@ class OptimalEncoder {
   uint32_t base_ = 0, gathered_ = 0;
   std::vector<uint32_t> cost_, choice_;
   std::vector<uint32_t> items_, block_items_, best_items_;
-  std::vector<BlockStats> cells_;
+  BlockSplitter splitter_;
+  std::vector<size_t> ends_;
+  std::vector<BlockStats> stats_;
   CostModel last_;
   bool used_ = false;  // the match finder holds an earlier chunk
 };

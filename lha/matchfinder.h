@@ -10,8 +10,12 @@
 //    and re-roots the tree at the new position as it goes: every useful
 //    (length, distance) pair for the cost of one descent. For the optimal
 //    parser.
-//  - HcMatchFinder: hash chains, newest first; cheap to update, for the fast
-//    lazy level.
+//  - HcMatchFinder: hash chains on 3 bytes, newest first, the longest match;
+//    cheap to update, for the fast level.
+//  - Hc4MatchFinder: the nearest 3-byte match as above, then chains on 4
+//    bytes reporting every longer match met; fewer dead links than 3-byte
+//    chains, and the shorter, nearer matches let the default level weigh
+//    offset bits against length.
 // Positions are indices into the caller's buffer, below 2^31; the buffer
 // holds one chunk and its history, so nothing ever slides. The caller
 // guarantees 8 readable bytes past every max_len it passes (word compares
@@ -215,6 +219,70 @@ class HcMatchFinder {
   uint32_t max_dist_, mask_;
   int shift_;
   std::vector<uint32_t> head_, prev_;
+};
+
+class Hc4MatchFinder {
+ public:
+  explicit Hc4MatchFinder(uint32_t max_dist)
+      : max_dist_(max_dist), mask_(mf::ring_size(max_dist) - 1),
+        shift_(32 - mf::table_bits(max_dist)), head3_(1u << (32 - shift_), mf::kNil),
+        head_(1u << (32 - shift_), mf::kNil), prev_(mask_ + 1, mf::kNil) {}
+
+  void reset() {
+    std::fill(head3_.begin(), head3_.end(), mf::kNil);
+    std::fill(head_.begin(), head_.end(), mf::kNil);
+    std::fill(prev_.begin(), prev_.end(), mf::kNil);
+  }
+
+  // Needs 4 bytes at pos.
+  void insert(const uint8_t* buf, uint32_t pos) {
+    head3_[mf::hash3(buf + pos, shift_)] = pos;
+    uint32_t& h = head_[mf::hash4(buf + pos, shift_)];
+    prev_[pos & mask_] = h;
+    h = pos;
+  }
+
+  // Inserts pos and writes the matches found there, each longer than the
+  // one before, to out (room for depth + 1); returns their number. Needs
+  // max_len >= 3.
+  uint32_t find(const uint8_t* buf, uint32_t pos, uint32_t max_len, uint32_t nice_len,
+                uint32_t depth, Match* out) {
+    if (nice_len > max_len) nice_len = max_len;
+    const uint8_t* cur = buf + pos;
+    uint32_t best = 2, found = 0;
+    uint32_t& near = head3_[mf::hash3(cur, shift_)];
+    const uint32_t cand3 = near;
+    near = pos;
+    if (pos - cand3 <= max_dist_ && (mf::load32(buf + cand3) ^ mf::load32(cur)) << 8 == 0) {
+      best = 3;
+      out[found++] = Match{3, static_cast<uint16_t>(pos - cand3 - 1)};
+    }
+    if (max_len < 4) return found;
+    uint32_t& h = head_[mf::hash4(cur, shift_)];
+    uint32_t node = h;
+    prev_[pos & mask_] = node;
+    h = pos;
+    const uint32_t first4 = mf::load32(cur);
+    while (pos - node <= max_dist_ && depth-- != 0) {
+      const uint8_t* cand = buf + node;
+      // Cheap reject: the byte that would make this match longer must agree.
+      if (cand[best] == cur[best] && mf::load32(cand) == first4) {
+        uint32_t len = mf::extend(cur, cand, 4, max_len);
+        if (len > best) {
+          best = len;
+          out[found++] = Match{static_cast<uint16_t>(len), static_cast<uint16_t>(pos - node - 1)};
+          if (len >= nice_len) break;
+        }
+      }
+      node = prev_[node & mask_];
+    }
+    return found;
+  }
+
+ private:
+  uint32_t max_dist_, mask_;
+  int shift_;
+  std::vector<uint32_t> head3_, head_, prev_;
 };
 
 }  // namespace lha

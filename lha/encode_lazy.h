@@ -1,0 +1,60 @@
+// The default path of the LH encoders: lazy matching priced by bit costs.
+//
+// A match is worth what its bytes would cost as literals less what it costs
+// itself, both priced by the codes of the data just before it. At each
+// position the finder's matches (the nearest 3-byte one, then every longer
+// one on a 4-byte hash chain) are weighed that way, so a nearer, shorter
+// match wins over a far, longer one when its offset bits say so, and a
+// match is put off by a byte while the next position's is worth more. A
+// segment's items are then cut into blocks (encode_split.h); the last block
+// is carried into the next segment, so segment ends do not force block
+// ends. This keeps the fast level's single pass and adds the cost model and
+// the block split: most of what the optimal parser gains over plain lazy
+// matching on the block side, for a fraction of its time.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "lha/bitwriter.h"
+#include "lha/encode_block.h"
+#include "lha/encode_split.h"
+#include "lha/matchfinder.h"
+
+namespace lha {
+
+struct LazyConfig {
+  uint32_t depth;     // hash-chain links followed per search
+  uint32_t nice_len;  // a match this long is taken at once
+  uint32_t cell;      // block boundaries fall on multiples of this, in bytes
+};
+
+class LazyEncoder final : public ChunkEncoder {
+ public:
+  LazyEncoder(const LhFormat& f, const LazyConfig& c);
+  void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw) override;
+
+ private:
+  struct Pick {
+    Match m;
+    int32_t gain;  // bits saved against literals, in 1/kCostScale; > 0 to be taken
+  };
+  // Parses from a until at least b (a match may run past it) and appends the
+  // items; returns where it stopped.
+  uint32_t parse(const uint8_t* buf, uint32_t a, uint32_t b, uint32_t end);
+  Pick find(const uint8_t* buf, uint32_t pos, uint32_t end);
+
+  LhFormat f_;
+  LazyConfig cfg_;
+  Hc4MatchFinder mf_;
+  CostModel cm_;
+  std::vector<Match> found_;
+  std::vector<uint32_t> lit_sum_;  // literal costs summed up to each position of a segment
+  uint32_t lit_base_ = 0;          // the position lit_sum_ starts at
+  std::vector<uint32_t> items_;    // the carried block, then the segment
+  BlockSplitter splitter_;
+  std::vector<size_t> ends_;
+  std::vector<BlockStats> stats_;
+  bool used_ = false;  // the match finder holds an earlier chunk
+};
+
+}  // namespace lha
