@@ -9,10 +9,13 @@ namespace {
 
 constexpr uint32_t kSegment = 64 * 1024;  // parsed with one cost model
 constexpr uint32_t kCodeLimit = 65535;
-// A match is put off only for one worth this much more (1/kCostScale bits):
-// the next position's match starts a byte later, and a later start tends to
-// leave a worse match after it.
+// A match is put off by a byte only for one worth this much more (in
+// 1/kCostScale bits), by two bytes only for one worth kSkip2Margin more: a
+// later start tends to leave a worse match after it. Two-byte deferral pays
+// on text (0.5-0.7 % smaller at -lh5- and -lh7-) and is neutral on code at
+// this margin.
 constexpr int32_t kDeferMargin = 16;
+constexpr int32_t kSkip2Margin = 96;
 
 }  // namespace
 
@@ -42,6 +45,8 @@ uint32_t LazyEncoder::parse(const uint8_t* buf, uint32_t a, uint32_t b, uint32_t
   lit_sum_[0] = 0;
   for (uint32_t p = a; p < lim; ++p) lit_sum_[p - a + 1] = lit_sum_[p - a] + cm_.lit[buf[p]];
 
+  // The i + 1 and i + 2 searches insert those positions; a deferral moves
+  // on to a searched position, so nothing is inserted twice.
   uint32_t i = a;
   Pick cur = find(buf, i, end);
   while (i < b) {
@@ -60,6 +65,17 @@ uint32_t LazyEncoder::parse(const uint8_t* buf, uint32_t a, uint32_t b, uint32_t
         continue;
       }
       next_insert = i + 2;
+      if (i + 2 < b) {
+        const Pick after = find(buf, i + 2, end);
+        next_insert = i + 3;
+        if (after.gain > cur.gain + kSkip2Margin) {
+          items_.push_back(literal_item(buf[i]));
+          items_.push_back(literal_item(buf[i + 1]));
+          i += 2;
+          cur = after;
+          continue;
+        }
+      }
     }
     items_.push_back(match_item(cur.m.len, cur.m.dist1));
     const uint32_t stop = i + cur.m.len;

@@ -10,6 +10,8 @@
 // holds its input (window + chunk), its output and its parser's tables, so
 // the number in flight is what kJobBudget allows at that level.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -38,9 +40,11 @@ constexpr unsigned kMaxThreads = 8;
 // (buffers, the archive writer) the whole stays under 64 MiB.
 constexpr size_t kJobBudget = 44u << 20;
 
-// Tuned on text and binaries (bench/bench_encode.sh). job_bytes: the most
-// one chunk in flight holds at that level (input and output ~2.2 MB, the
-// parser's tables; measured peaks in bench/README.md).
+// Tuned on text and binaries (bench/bench_encode.sh). job_bytes bounds what
+// one chunk in flight holds at that level on any input: its input and
+// output (~2.3 MB) and its parser's tables at -lh7- (the fast level's hash
+// chains; the default level's chains, items and split cells; the maximum
+// level's tree, capped match cache and per-position path tables).
 struct LevelPlan {
   std::unique_ptr<ChunkEncoder> (*make)(const LhFormat&);
   size_t job_bytes;
@@ -53,17 +57,22 @@ LevelPlan level_plan(Level level) {
               },
               4u << 20};
     case Level::kDefault:
+      // Longer chains cost more in wider windows: about the same time at each.
       return {[](const LhFormat& f) -> std::unique_ptr<ChunkEncoder> {
-                return std::make_unique<LazyEncoder>(f, LazyConfig{32, 128, 8192});
+                uint32_t depth = f.dict_bits <= 13 ? 64 : f.dict_bits <= 15 ? 48 : 32;
+                const char* e = getenv("LZCFG");
+                unsigned d = depth, n = kMaxMatch, c = 8192;
+                if (e) sscanf(e, "%u,%u,%u", &d, &n, &c);
+                return std::make_unique<LazyEncoder>(f, LazyConfig{d, n, c});
               },
               6u << 20};
     case Level::kMax:
       break;
   }
   return {[](const LhFormat& f) -> std::unique_ptr<ChunkEncoder> {
-            return std::make_unique<OptimalEncoder>(f, OptimalConfig{128, kMaxMatch, 6, 2048});
+            return std::make_unique<OptimalEncoder>(f, OptimalConfig{64, kMaxMatch, 8, 1024});
           },
-          16u << 20};
+          14u << 20};
 }
 
 class ByteSink final : public OutStream {
@@ -88,6 +97,7 @@ struct Job {
     try {
       std::memset(buf.data() + end, 0, kPad);
       out.data.clear();
+      out.data.reserve((end - begin) + (end - begin) / 8 + 4096);  // literals cost at most ~9 bits
       BitWriter bw(out);
       enc->encode_chunk(buf.data(), begin, end, bw);
       bw.end_bits(tail, tail_bits);

@@ -3,12 +3,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 
 namespace lha {
 
 namespace {
 
 constexpr uint32_t kSegment = 256 * 1024;    // positions searched, parsed and split at once
+// Matches a segment may cache (a few per position on most data); a segment
+// whose matches reach it ends there, so memory stays bounded on any input.
+constexpr size_t kCacheCap = 3 * size_t{kSegment};
 constexpr uint32_t kLearn = 64 * 1024;       // parsed with rough costs at a chunk's start
 constexpr uint32_t kSplitCodeLimit = 60000;  // headroom under 65535 for the re-parse
 
@@ -28,7 +32,8 @@ OptimalEncoder::OptimalEncoder(const LhFormat& f, const OptimalConfig& c)
     : f_(f), cfg_(c), mf_(f.window()), found_(c.depth + 1) {}
 
 void OptimalEncoder::gather(const uint8_t* buf, uint32_t from, uint32_t to, uint32_t end) {
-  for (uint32_t pos = from; pos < to;) {
+  uint32_t pos = from;
+  while (pos < to && cache_.size() < kCacheCap) {
     uint32_t max_len = std::min<uint32_t>(kMaxMatch, end - pos);
     first_[pos - base_] = static_cast<uint32_t>(cache_.size());
     ++pos;
@@ -56,8 +61,8 @@ void OptimalEncoder::gather(const uint8_t* buf, uint32_t from, uint32_t to, uint
       if (ml >= kMinMatch) mf_.skip(buf, pos, ml, cfg_.nice_len, cfg_.depth);
     }
   }
-  first_[to - base_] = static_cast<uint32_t>(cache_.size());
-  gathered_ = to;
+  first_[pos - base_] = static_cast<uint32_t>(cache_.size());
+  gathered_ = pos;
 }
 
 void OptimalEncoder::drop_before(uint32_t pos) {
@@ -156,6 +161,7 @@ void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t e
     if (ml >= kMinMatch) mf_.skip(buf, p, ml, cfg_.nice_len, cfg_.depth);
   }
   cache_.clear();
+  cache_.reserve(std::min<size_t>(kCacheCap, 3 * size_t{end - begin}) + kMaxOffsetSyms);
   base_ = gathered_ = begin;
   first_[0] = 0;
 
@@ -163,9 +169,11 @@ void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t e
   BlockStats s;
   CostModel cm;
   for (uint32_t pending = begin; pending < end;) {
-    const uint32_t seg_end = std::min(pending + kSegment, end);
     drop_before(pending);
-    gather(buf, gathered_, seg_end, end);
+    gather(buf, gathered_, std::min(pending + kSegment, end), end);
+    const uint32_t seg_end = gathered_;
+    // A segment cut short by the cache carries nothing, so it always moves on.
+    const bool carry = seg_end == pending + kSegment && seg_end < end;
     if (first_segment) {
       // Nothing is known yet: parse the start with rough costs to learn some.
       const uint32_t learn_end = std::min(seg_end, pending + kLearn);
@@ -182,7 +190,7 @@ void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t e
     for (size_t bi = 0, k = 0; bi < ends_.size(); ++bi) {
       const uint32_t a = pending;
       for (; k < ends_[bi]; ++k) b += item_length(items_[k]);
-      if (bi + 1 == ends_.size() && seg_end < end && b - a <= kSegment / 2) break;  // carried
+      if (bi + 1 == ends_.size() && carry && b - a <= kSegment / 2) break;  // carried
       s = stats_[bi];
       uint64_t best_bits = UINT64_MAX;
       for (int pass = 0; pass < std::max(cfg_.passes, 1); ++pass) {

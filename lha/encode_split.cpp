@@ -4,28 +4,41 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace lha {
 
 namespace {
 
 constexpr int kSyms = kNumC + kMaxOffsetSyms;
-constexpr uint32_t kLogTable = 4096;
 
-// x * log2(x): a table below kLogTable, above it log2 interpolated between
-// table entries (off by less than 1e-7 bits a symbol).
-double xlog2x(uint32_t x) {
-  static const std::array<float, kLogTable + 1> log2_of = [] {
-    std::array<float, kLogTable + 1> t{};
-    for (uint32_t i = 1; i <= kLogTable; ++i) t[i] = static_cast<float>(std::log2(i));
-    return t;
-  }();
-  if (x < kLogTable) return static_cast<double>(x) * log2_of[x];
-  int shift = 20 - __builtin_clz(x);  // x >> shift is in [2048, 4096)
-  uint32_t hi = x >> shift;
-  double frac = static_cast<double>(x & ((1u << shift) - 1)) / static_cast<double>(1u << shift);
-  double l = shift + log2_of[hi] + (log2_of[hi + 1] - log2_of[hi]) * frac;
-  return static_cast<double>(x) * l;
+// x * log2(x), to a few parts in 10^7: a table for small x; above it, the
+// float's exponent and log2 of its mantissa interpolated between 1025
+// table points.
+struct XLogTables {
+  static constexpr uint32_t kSmall = 1024;
+  float small[kSmall];       // x * log2(x)
+  float mant[kSmall + 1];    // log2(1 + i / 1024)
+  XLogTables() {
+    small[0] = 0;
+    for (uint32_t i = 1; i < kSmall; ++i) small[i] = static_cast<float>(i * std::log2(i));
+    for (uint32_t i = 0; i <= kSmall; ++i) mant[i] = static_cast<float>(std::log2(1.0 + i / 1024.0));
+  }
+};
+const XLogTables& xlog_tables() {
+  static const XLogTables t;
+  return t;
+}
+
+inline float xlog2x(const XLogTables& t, uint32_t x) {
+  if (x < XLogTables::kSmall) return t.small[x];
+  const float f = static_cast<float>(x);  // exact: counts stay below 2^24
+  uint32_t bits;
+  std::memcpy(&bits, &f, 4);
+  const uint32_t hi = (bits >> 13) & 1023, lo = bits & 8191;
+  const float l = static_cast<float>(static_cast<int>(bits >> 23) - 127) + t.mant[hi] +
+                  (t.mant[hi + 1] - t.mant[hi]) * (static_cast<float>(lo) * (1.0f / 8192));
+  return f * l;
 }
 
 }  // namespace
@@ -36,7 +49,10 @@ void BlockSplitter::split(const LhFormat& f, const uint32_t* items, size_t n, ui
   // Sum the items per cell, keeping the nonzero counts.
   counts_.clear();
   first_.clear();
+  mid_.clear();
   codes_.clear();
+  matches_.clear();
+  extra_.clear();
   item_end_.clear();
   uint32_t dense[kSyms] = {};
   size_t k = 0;
@@ -57,11 +73,23 @@ void BlockSplitter::split(const LhFormat& f, const uint32_t* items, size_t n, ui
     first_.push_back(static_cast<uint32_t>(counts_.size()));
     codes_.push_back(static_cast<uint32_t>(k - start));
     item_end_.push_back(k);
-    for (int s = 0; s < kSyms; ++s)
+    for (int s = 0; s < kNumC; ++s)
       if (dense[s]) {
-        counts_.push_back(Count{static_cast<uint16_t>(s), dense[s]});
+        counts_.push_back(Count{static_cast<uint16_t>(s), static_cast<uint16_t>(dense[s])});
         dense[s] = 0;
       }
+    mid_.push_back(static_cast<uint32_t>(counts_.size()));
+    uint32_t matches = 0;
+    double extra = 0;
+    for (int q = 0; q < kMaxOffsetSyms; ++q)
+      if (uint32_t c = dense[kNumC + q]) {
+        counts_.push_back(Count{static_cast<uint16_t>(kNumC + q), static_cast<uint16_t>(c)});
+        matches += c;
+        extra += static_cast<double>(c) * offset_extra_bits(q);
+        dense[kNumC + q] = 0;
+      }
+    matches_.push_back(matches);
+    extra_.push_back(extra);
   }
   const size_t cells = codes_.size();
   first_.push_back(static_cast<uint32_t>(counts_.size()));
@@ -71,6 +99,7 @@ void BlockSplitter::split(const LhFormat& f, const uint32_t* items, size_t n, ui
   best_.assign(cells + 1, 0.0);
   from_.assign(cells + 1, 0);
   const double table_price = 110.0 + 3.0 * f.np;
+  const XLogTables& t = xlog_tables();
   uint32_t cnt[kSyms] = {};
   for (size_t j = 1; j <= cells; ++j) {
     double sum_c = 0, sum_p = 0, extra = 0;
@@ -81,21 +110,23 @@ void BlockSplitter::split(const LhFormat& f, const uint32_t* items, size_t n, ui
       tc += codes_[i];
       if (tc > code_limit && i + 1 < j) break;
       lo = i;
-      for (uint32_t e = first_[i]; e < first_[i + 1]; ++e) {
+      for (uint32_t e = first_[i]; e < mid_[i]; ++e) {
         const Count c = counts_[e];
-        const uint32_t was = cnt[c.sym], now = was + c.n;
-        cnt[c.sym] = now;
-        const double d = xlog2x(now) - xlog2x(was);
-        if (c.sym < kNumC) {
-          sum_c += d;
-          used += was == 0;
-        } else {
-          sum_p += d;
-          tp += c.n;
-          extra += static_cast<double>(c.n) * offset_extra_bits(c.sym - kNumC);
-        }
+        const uint32_t was = cnt[c.sym];
+        cnt[c.sym] = was + c.n;
+        sum_c += xlog2x(t, was + c.n) - xlog2x(t, was);
+        used += was == 0;
       }
-      const double est = xlog2x(tc) - sum_c + xlog2x(tp) - sum_p + extra + table_price + 4.0 * used;
+      for (uint32_t e = mid_[i]; e < first_[i + 1]; ++e) {
+        const Count c = counts_[e];
+        const uint32_t was = cnt[c.sym];
+        cnt[c.sym] = was + c.n;
+        sum_p += xlog2x(t, was + c.n) - xlog2x(t, was);
+      }
+      tp += matches_[i];
+      extra += extra_[i];
+      const double est =
+          xlog2x(t, tc) - sum_c + xlog2x(t, tp) - sum_p + extra + table_price + 4.0 * used;
       const double total = best_[i] + est;
       if (best_[j] < 0 || total < best_[j]) {
         best_[j] = total;

@@ -17,20 +17,23 @@ namespace lha {
 
 class BlockSplitter {
  public:
-  // Splits items (the parse of positions a.. onward) into blocks of at most
-  // code_limit codes. ends gets, per block, the index of the item after its
-  // last; stats its counts.
+  // Splits items (a parse) into blocks of at most code_limit codes, on a
+  // grid of cell bytes (at most 65535). ends gets, per block, the index of
+  // the item after its last; stats its counts.
   void split(const LhFormat& f, const uint32_t* items, size_t n, uint32_t cell,
              uint32_t code_limit, std::vector<size_t>& ends, std::vector<BlockStats>& stats);
 
  private:
   struct Count {
     uint16_t sym;  // literal/length symbol, or kNumC + offset symbol
-    uint32_t n;
+    uint16_t n;    // at most one a byte of the cell
   };
   std::vector<Count> counts_;     // every cell's nonzero counts, cell after cell
   std::vector<uint32_t> first_;   // by cell: where its counts start; then the end
+  std::vector<uint32_t> mid_;     // by cell: where its offset counts start
   std::vector<uint32_t> codes_;   // by cell: items that start in it
+  std::vector<uint32_t> matches_; // by cell: matches among them
+  std::vector<double> extra_;     // by cell: their offsets' extra bits
   std::vector<size_t> item_end_;  // by cell: index of the item after its last
   std::vector<double> best_;
   std::vector<uint32_t> from_;
