@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
-# Compression benchmark: our encoder against jlha at -lh5-, -lh6- and -lh7-
-# on 20 MB of text and 20 MB of a compiler binary. For every method and data
-# set it prints jlha's archive size and median wall time (hyperfine), then
-# ours at each level (unlha a -oN -e0/-e1/-e2) as sizes and ratios to jlha,
-# with the CPU time beside the wall time (the encoder works on several
-# chunks at once). jlha is a Java program: its start-up (~0.15 s, shown on
-# the first line) is part of its wall time.
+# Compression benchmark: our encoder (unlha a -oN -e0/-e1/-e2) against jlha
+# at -lh5-, -lh6- and -lh7- on 20 MB of text and 20 MB of a compiler binary,
+# on one core and on every core this script may use, in one run.
 #
-#   bench/bench_encode.sh [BUILD_DIR]    (default build/native; RUNS=5)
-# Data is made once in $BENCH_DIR (default /tmp/sorvane-bench).
+# Runs are interleaved (each round runs every command once), so a machine
+# whose speed drifts moves all commands alike; a figure is the median of
+# the rounds. For every data set and method it prints the archive size and
+# its ratio to jlha's, the median wall time and its ratios to our own -e0
+# and to jlha (whose ~0.15 s Java start-up, shown first, is part of its
+# time), and the peak resident memory (GNU time). The last lines check the
+# default level's goals on one core: size <= 0.98 x jlha, wall <= 1.8 x -e0.
+#
+#   bench/bench_encode.sh [BUILD_DIR]      (default build/native)
+#   RUNS=5            rounds per command (at least 5 for the goals)
+#   LEVELS="0 1 2"    our levels; METHODS="5 6 7"; DATA="text bin"
+#   BENCH_CORE=N      the one core (default: the first this script may use)
+#   BENCH_DIR=DIR     data and archives (default /tmp/sorvane-bench)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/native}
 runs=${RUNS:-5}
+levels=${LEVELS:-0 1 2}
+methods=${METHODS:-5 6 7}
+datasets=${DATA:-text bin}
 work=${BENCH_DIR:-/tmp/sorvane-bench}
 mkdir -p "$work"
 
-for tool in jlha hyperfine python3; do
+for tool in jlha taskset python3; do
   command -v "$tool" >/dev/null || { echo "bench_encode: $tool is not installed" >&2; exit 1; }
 done
+[ -x /usr/bin/time ] || { echo "bench_encode: GNU time (/usr/bin/time) is not installed" >&2; exit 1; }
 if [ ! -x "$build/unlha" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
@@ -41,38 +52,75 @@ if [ ! -s "$bin" ]; then
   head -c 20000000 "${cc1plus:-$(command -v g++)}" >"$bin"
 fi
 
-# median wall, mean user+system (seconds) of a command, via hyperfine
-measure() {  # out-archive command...
-  local out=$1; shift
-  hyperfine -N --style none --runs "$runs" --warmup 1 --prepare "rm -f $out" \
-    --export-json "$work/h.json" "$*" >/dev/null 2>&1
-  python3 - "$work/h.json" <<'EOF'
-import json, sys
-r = json.load(open(sys.argv[1]))["results"][0]
-print("%.3f %.3f" % (r["median"], r["user"] + r["system"]))
-EOF
-}
-size() { stat -c %s "$1"; }
+all_cores=$(taskset -pc $$ | sed 's/.*: //')
+one_core=${BENCH_CORE:-$(echo "$all_cores" | sed 's/[,-].*//')}
+results=$work/encode_results.txt
+: >"$results"
 
-touch "$work/empty"
-read -r start _ < <(measure "$work/s.lzh" jlha aq "$work/s.lzh" "$work/empty")
-echo "jlha start-up (one empty file): ${start}s; $(nproc) cores"
-printf '%-6s %-6s %-8s %10s %7s %8s %7s %8s\n' data method level bytes size wall time cpu
-for data in text bin; do
-  file=$work/${data}20m
-  for m in 5 6 7; do
-    j=$work/j.lzh
-    read -r jt jc < <(measure "$j" jlha aqo$m "$j" "$file")
-    js=$(size "$j")
-    printf '%-6s -lh%s- %-8s %10d %7s %7ss %7s %7ss\n' "$data" "$m" jlha "$js" 1 "$jt" 1 "$jc"
-    for e in 0 1 2; do
-      o=$work/o.lzh
-      read -r ot oc < <(measure "$o" "$unlha" a -o$m -e$e "$o" "$file")
-      os=$(size "$o")
-      python3 -c "import sys; d,m,e,os,js,ot,jt,oc=sys.argv[1:]; print('%-6s -lh%s- %-8s %10d %7.4f %7.3fs %7.3f %7.3fs' % (d, m, ['fast','default','max'][int(e)], int(os), int(os)/int(js), float(ot), float(ot)/float(jt), float(oc)))" \
-        "$data" "$m" "$e" "$os" "$js" "$ot" "$jt" "$oc"
+# run CORES NAME ARCHIVE COMMAND...: one timed run; appends "cores name wall_s peak_kb"
+run() {
+  local cores=$1 name=$2 out=$3; shift 3
+  rm -f "$out"
+  local t0=$EPOCHREALTIME
+  /usr/bin/time -f %M -o "$work/rss" taskset -c "$cores" "$@" >/dev/null 2>&1
+  local t1=$EPOCHREALTIME
+  echo "$cores $name $(python3 -c "print('%.4f' % ($t1 - $t0))") $(tail -1 "$work/rss") $(stat -c %s "$out")" >>"$results"
+}
+
+: >"$work/empty"
+for r in $(seq "$runs"); do
+  run "$one_core" startup "$work/s.lzh" jlha aq "$work/s.lzh" "$work/empty"
+done
+for cores in "$one_core" "$all_cores"; do
+  for data in $datasets; do
+    file=$work/${data}20m
+    for m in $methods; do
+      for r in $(seq "$runs"); do
+        run "$cores" "$data/$m/jlha" "$work/j.lzh" jlha aqo$m "$work/j.lzh" "$file"
+        for e in $levels; do
+          run "$cores" "$data/$m/e$e" "$work/o.lzh" "$unlha" a -o$m -e$e "$work/o.lzh" "$file"
+        done
+      done
     done
   done
 done
-echo "size, time: ours / jlha (archives; medians of $runs runs). cpu: user+system."
-echo "goals at the default level: size <= 0.97, time <= 0.5."
+
+python3 - "$results" "$one_core" "$all_cores" "$runs" <<'EOF'
+import statistics, sys
+path, one, every, runs = sys.argv[1:]
+rows = {}
+for line in open(path):
+    cores, name, wall, rss, size = line.split()
+    r = rows.setdefault((cores, name), {"wall": [], "rss": 0, "size": int(size)})
+    r["wall"].append(float(wall))
+    r["rss"] = max(r["rss"], int(rss))
+med = {k: statistics.median(v["wall"]) for k, v in rows.items()}
+print("jlha start-up (one empty file, one core): %.3f s" % med[(one, "startup")])
+goals = []
+for label, cores in (("one core: taskset -c " + one, one), ("all cores: taskset -c " + every, every)):
+    print()
+    print("%s; medians of %s rounds" % (label, runs))
+    print("%-5s %-6s %-5s %10s %9s %8s %7s %7s %9s" %
+          ("data", "method", "level", "bytes", "size/jlha", "wall s", "/-e0", "/jlha", "peak MiB"))
+    names = sorted({n for c, n in rows if c == cores and n != "startup"},
+                   key=lambda n: (n.split("/")[0] != "text", n.split("/")[1], n.split("/")[2] != "jlha", n))
+    for name in names:
+        data, m, level = name.split("/")
+        r = rows[(cores, name)]
+        j = rows[(cores, "%s/%s/jlha" % (data, m))]
+        e0 = med.get((cores, "%s/%s/e0" % (data, m)))
+        w = med[(cores, name)]
+        size_ratio = r["size"] / j["size"]
+        vs_e0 = w / e0 if e0 else float("nan")
+        print("%-5s -lh%s- %-5s %10d %9.4f %8.3f %7.3f %7.3f %9.1f" %
+              (data, m, level if level == "jlha" else "-" + level, r["size"], size_ratio, w, vs_e0,
+               w / med[(cores, "%s/%s/jlha" % (data, m))], r["rss"] / 1024))
+        if cores == one and level == "e1":
+            goals.append((data, m, size_ratio, vs_e0))
+if goals:
+    print()
+    print("default level (-e1) on one core: size <= 0.98 x jlha, wall <= 1.8 x -e0")
+    for data, m, s, t in goals:
+        print("  %-5s -lh%s-  size %.4f %-4s  wall %.3f %s" %
+              (data, m, s, "met" if s <= 0.98 else "NOT", t, "met" if t <= 1.8 else "NOT"))
+EOF

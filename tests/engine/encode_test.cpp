@@ -19,8 +19,10 @@
 #include "lha/crc16.h"
 #include "lha/decoder.h"
 #include "lha/encode_block.h"
+#include "lha/encode_split.h"
 #include "lha/encoder.h"
 #include "lha/huffman_encode.h"
+#include "lha/matchfinder.h"
 #include "lha/result.h"
 
 #ifndef _WIN32
@@ -310,6 +312,93 @@ TEST(EncodeBlock, CornerSymbolsAndTablesDecode) {
     Bytes many = random_bytes(lha::kMaxBlockCodes + 1, 22);
     check_block(m, many, {lha::match_item(10, 4321)});
   }
+}
+
+// ---- match finders and the block split -------------------------------------------
+
+// Against a brute-force search of the window: every match reported is real
+// and longer than the one before, none has a nearer position as long, and
+// searched to the end the finders report the longest there is. (Three-byte
+// matches come from a table of the last position per hash: a collision may
+// hide one, but never makes one up.)
+TEST(MatchFinder, MatchesAreRealNearestAndEndAtTheLongest) {
+  const uint32_t window = 1024;
+  const Bytes data = concat({text(6000, 3), runs(700), random_bytes(1500, 4), text(4000, 3)});
+  const uint32_t n = static_cast<uint32_t>(data.size()) - 8 - lha::kMaxMatch;
+  auto common = [&](uint32_t a, uint32_t b) {
+    uint32_t l = 0;
+    while (l < lha::kMaxMatch && data[a + l] == data[b + l]) ++l;
+    return l;
+  };
+  lha::BtMatchFinder bt(window);
+  lha::Hc4MatchFinder hc(window);
+  std::vector<lha::Match> out(window + 2);
+  std::vector<uint32_t> upto(window + 1);  // upto[d]: longest match at distance <= d
+  int wrong = 0;
+  for (uint32_t pos = 0; pos < n && wrong < 5; ++pos) {
+    for (uint32_t d = 1; d <= window; ++d)
+      upto[d] = std::max(upto[d - 1], d <= pos ? common(pos, pos - d) : 0);
+    const uint32_t longest = upto[window] >= lha::kMinMatch ? upto[window] : 0;
+    for (int finder = 0; finder < 2; ++finder) {
+      const char* name = finder ? "hash chains" : "binary tree";
+      uint32_t cnt = finder ? hc.find(data.data(), pos, lha::kMaxMatch, lha::kMaxMatch, window, out.data())
+                            : bt.find(data.data(), pos, lha::kMaxMatch, lha::kMaxMatch, window, out.data());
+      uint32_t prev = 0;
+      for (uint32_t k = 0; k < cnt; ++k) {
+        const uint32_t len = out[k].len, dist = out[k].dist1 + 1u;
+        const bool ok = len > prev && dist <= pos && dist <= window &&
+                        common(pos, pos - dist) >= len && upto[dist - 1] < len;
+        wrong += !ok;
+        EXPECT_TRUE(ok) << name << " at " << pos << ": " << len << " at " << dist;
+        prev = len;
+      }
+      const bool found = prev == longest || (longest == 3 && prev == 0);
+      wrong += !found;
+      EXPECT_TRUE(found) << name << " at " << pos << ": " << prev << " of " << longest;
+    }
+  }
+}
+
+lha::LhFormat lh5() { return lha::lh_format(13); }
+
+// Two runs of literals from disjoint alphabets: the split falls where they
+// meet, and the counts of each block are its own.
+TEST(BlockSplit, CutsWhereTheDataChanges) {
+  std::vector<uint32_t> items;
+  for (int i = 0; i < 40 * 1024; ++i) items.push_back(lha::literal_item(static_cast<uint8_t>('a' + i % 16)));
+  for (int i = 0; i < 20 * 1024; ++i) items.push_back(lha::literal_item(static_cast<uint8_t>(0x80 + (i * 7) % 128)));
+  lha::BlockSplitter splitter;
+  std::vector<size_t> ends;
+  std::vector<lha::BlockStats> stats;
+  splitter.split(lh5(), items.data(), items.size(), 1024, 65535, ends, stats);
+  ASSERT_EQ(ends, (std::vector<size_t>{40 * 1024, 60 * 1024}));
+  EXPECT_EQ(stats[0].codes, 40u * 1024);
+  EXPECT_EQ(stats[0].c['a'], 40u * 1024 / 16);
+  EXPECT_EQ(stats[0].c[0x80], 0u);
+  EXPECT_EQ(stats[1].c[0x80], 20u * 1024 / 128);
+}
+
+// One kind of data throughout: blocks as large as the code limit allows,
+// matches counted with their offset symbols.
+TEST(BlockSplit, KeepsBlocksUnderTheCodeLimit) {
+  std::vector<uint32_t> items;
+  for (int i = 0; i < 150000; ++i)
+    items.push_back(i % 3 ? lha::literal_item(static_cast<uint8_t>(i % 7)) : lha::match_item(4, 99));
+  lha::BlockSplitter splitter;
+  std::vector<size_t> ends;
+  std::vector<lha::BlockStats> stats;
+  splitter.split(lh5(), items.data(), items.size(), 4096, 60000, ends, stats);
+  ASSERT_EQ(ends.size(), 3u);  // 150000 codes: three blocks, not more
+  EXPECT_EQ(ends.back(), items.size());
+  size_t prev = 0;
+  uint32_t matches = 0;
+  for (size_t k = 0; k < ends.size(); ++k) {
+    EXPECT_LE(ends[k] - prev, 60000u);
+    EXPECT_EQ(stats[k].codes, ends[k] - prev);
+    matches += stats[k].p[lha::offset_symbol(99)];
+    prev = ends[k];
+  }
+  EXPECT_EQ(matches, 50000u);
 }
 
 // ---- Huffman code lengths ------------------------------------------------------
