@@ -4,13 +4,13 @@
 // itself, both priced by the codes of the data just before it. At each
 // position the finder's matches (the nearest 3-byte one, then every longer
 // one on a 4-byte hash chain) are weighed that way, so a nearer, shorter
-// match wins over a far, longer one when its offset bits say so, and a
-// match is put off by a byte while the next position's is worth more. A
-// segment's items are then cut into blocks (encode_split.h); the last block
-// is carried into the next segment, so segment ends do not force block
-// ends. This keeps the fast level's single pass and adds the cost model and
-// the block split: most of what the optimal parser gains over plain lazy
-// matching on the block side, for a fraction of its time.
+// match wins over a far, longer one when its offset bits say so; a match
+// is put off by one or two bytes when a later one is worth clearly more.
+// A segment's items are then cut into blocks (encode_split.h); the last
+// block is carried into the next segment, so segment ends do not force
+// block ends. One pass, like the fast level, at well under twice its time:
+// the optimal parser (encode_optimal.h) searches every position, which
+// alone costs more than that.
 #pragma once
 #include <cstdint>
 #include <vector>

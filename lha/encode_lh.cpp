@@ -10,8 +10,6 @@
 // holds its input (window + chunk), its output and its parser's tables, so
 // the number in flight is what kJobBudget allows at that level.
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -40,39 +38,33 @@ constexpr unsigned kMaxThreads = 8;
 // (buffers, the archive writer) the whole stays under 64 MiB.
 constexpr size_t kJobBudget = 44u << 20;
 
-// Tuned on text and binaries (bench/bench_encode.sh). job_bytes bounds what
-// one chunk in flight holds at that level on any input: its input and
-// output (~2.3 MB) and its parser's tables at -lh7- (the fast level's hash
-// chains; the default level's chains, items and split cells; the maximum
-// level's tree, capped match cache and per-position path tables).
-struct LevelPlan {
-  std::unique_ptr<ChunkEncoder> (*make)(const LhFormat&);
-  size_t job_bytes;
-};
-LevelPlan level_plan(Level level) {
+// Tuned on text and binaries (bench/bench_encode.sh).
+std::unique_ptr<ChunkEncoder> make_parser(Level level, const LhFormat& f) {
   switch (level) {
     case Level::kFast:
-      return {[](const LhFormat& f) -> std::unique_ptr<ChunkEncoder> {
-                return std::make_unique<FastEncoder>(f, FastConfig{32, 64, 16384});
-              },
-              4u << 20};
-    case Level::kDefault:
-      // Longer chains cost more in wider windows: about the same time at each.
-      return {[](const LhFormat& f) -> std::unique_ptr<ChunkEncoder> {
-                uint32_t depth = f.dict_bits <= 13 ? 64 : f.dict_bits <= 15 ? 48 : 32;
-                const char* e = getenv("LZCFG");
-                unsigned d = depth, n = kMaxMatch, c = 8192;
-                if (e) sscanf(e, "%u,%u,%u", &d, &n, &c);
-                return std::make_unique<LazyEncoder>(f, LazyConfig{d, n, c});
-              },
-              6u << 20};
+      return std::make_unique<FastEncoder>(f, FastConfig{32, 64, 16384});
+    case Level::kDefault: {
+      // Chains fill up in wider windows: shorter walks keep the time alike.
+      const uint32_t depth = f.dict_bits <= 13 ? 64 : f.dict_bits <= 15 ? 48 : 32;
+      return std::make_unique<LazyEncoder>(f, LazyConfig{depth, kMaxMatch, 8192});
+    }
     case Level::kMax:
       break;
   }
-  return {[](const LhFormat& f) -> std::unique_ptr<ChunkEncoder> {
-            return std::make_unique<OptimalEncoder>(f, OptimalConfig{64, kMaxMatch, 8, 1024});
-          },
-          14u << 20};
+  return std::make_unique<OptimalEncoder>(f, OptimalConfig{64, kMaxMatch, 8, 1024});
+}
+
+// The most one chunk in flight holds at a level, on any input: its input
+// and output (~2.3 MB) and, at -lh7-, the fast level's hash chains; the
+// default level's chains, carried items and split cells; the maximum
+// level's tree, capped match cache, path tables and items.
+size_t job_bytes(Level level) {
+  switch (level) {
+    case Level::kFast: return 4u << 20;
+    case Level::kDefault: return 6u << 20;
+    case Level::kMax: break;
+  }
+  return 14u << 20;
 }
 
 class ByteSink final : public OutStream {
@@ -110,8 +102,8 @@ struct Job {
 class LhEncoder final : public Encoder {
  public:
   LhEncoder(const LhFormat& f, Level level, OutStream& out)
-      : f_(f), plan_(level_plan(level)), bw_(out) {
-    const size_t by_memory = std::max<size_t>(1, kJobBudget / plan_.job_bytes);
+      : f_(f), level_(level), bw_(out) {
+    const size_t by_memory = std::max<size_t>(1, kJobBudget / job_bytes(level));
     jobs_.resize(std::min<size_t>({usable_cores(), kMaxThreads, by_memory}));
     prepare(jobs_[0], nullptr);
   }
@@ -158,7 +150,7 @@ class LhEncoder final : public Encoder {
  private:
   // Readies a job for new input, with the window before it as history.
   void prepare(Job& j, const Job* before) {
-    if (!j.enc) j.enc = plan_.make(f_);
+    if (!j.enc) j.enc = make_parser(level_, f_);
     uint32_t h = 0;
     if (before) {
       const uint32_t before_end = before->end;  // before may be j itself
@@ -203,7 +195,7 @@ class LhEncoder final : public Encoder {
   }
 
   LhFormat f_;
-  LevelPlan plan_;
+  Level level_;
   BitWriter bw_;
   std::vector<Job> jobs_;  // a ring: jobs run in order, the one at fill_ takes input
   size_t fill_ = 0;

@@ -9,8 +9,9 @@
 // (3) choose block boundaries (encode_split.h), and (4) re-parse each block
 // with costs from its own statistics before writing it. The last block of a segment is carried into
 // the next one, so segment ends do not force block ends. Memory is bounded
-// by the segment: the match cache, two words per position for the path
-// search, and the items of one segment.
+// by the segment: the match cache (capped: a segment ends early rather
+// than hold more), two words per position for the path search, and the
+// items of one segment.
 #pragma once
 #include <cstdint>
 #include <vector>
