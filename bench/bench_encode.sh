@@ -8,7 +8,9 @@
 # the rounds. For every data set and method it prints the archive size and
 # its ratio to jlha's, the median wall time and its ratios to our own -e0
 # and to jlha (whose ~0.15 s Java start-up, shown first, is part of its
-# time), and the peak resident memory (GNU time). The last lines check the
+# time), the median CPU time (user + system: on a busy machine other
+# processes may share the one core, which wall time counts and CPU time does
+# not) and its ratio to -e0, and the peak resident memory (GNU time). The last lines check the
 # default level's goals on one core: size <= 0.98 x jlha, wall <= 1.8 x -e0.
 #
 #   bench/bench_encode.sh [BUILD_DIR]      (default build/native)
@@ -57,12 +59,13 @@ one_core=${BENCH_CORE:-$(echo "$all_cores" | sed 's/[,-].*//')}
 results=$work/encode_results.txt
 : >"$results"
 
-# run CORES NAME ARCHIVE COMMAND...: one timed run; appends "cores name wall_s peak_kb"
+# run CORES NAME ARCHIVE COMMAND...: one timed run; appends
+# "cores name wall_s peak_kb user_s sys_s bytes"
 run() {
   local cores=$1 name=$2 out=$3; shift 3
   rm -f "$out"
   local t0=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$work/rss" taskset -c "$cores" "$@" >/dev/null 2>&1
+  /usr/bin/time -f '%M %U %S' -o "$work/rss" taskset -c "$cores" "$@" >/dev/null 2>&1
   local t1=$EPOCHREALTIME
   echo "$cores $name $(python3 -c "print('%.4f' % ($t1 - $t0))") $(tail -1 "$work/rss") $(stat -c %s "$out")" >>"$results"
 }
@@ -90,18 +93,21 @@ import statistics, sys
 path, one, every, runs = sys.argv[1:]
 rows = {}
 for line in open(path):
-    cores, name, wall, rss, size = line.split()
-    r = rows.setdefault((cores, name), {"wall": [], "rss": 0, "size": int(size)})
+    cores, name, wall, rss, user, system, size = line.split()
+    r = rows.setdefault((cores, name), {"wall": [], "cpu": [], "rss": 0, "size": int(size)})
     r["wall"].append(float(wall))
+    r["cpu"].append(float(user) + float(system))
     r["rss"] = max(r["rss"], int(rss))
 med = {k: statistics.median(v["wall"]) for k, v in rows.items()}
+cpu = {k: statistics.median(v["cpu"]) for k, v in rows.items()}
 print("jlha start-up (one empty file, one core): %.3f s" % med[(one, "startup")])
 goals = []
 for label, cores in (("one core: taskset -c " + one, one), ("all cores: taskset -c " + every, every)):
     print()
     print("%s; medians of %s rounds" % (label, runs))
-    print("%-5s %-6s %-5s %10s %9s %8s %7s %7s %9s" %
-          ("data", "method", "level", "bytes", "size/jlha", "wall s", "/-e0", "/jlha", "peak MiB"))
+    print("%-5s %-6s %-5s %10s %9s %8s %7s %7s %8s %7s %9s" %
+          ("data", "method", "level", "bytes", "size/jlha", "wall s", "/-e0", "/jlha", "cpu s",
+           "/-e0", "peak MiB"))
     names = sorted({n for c, n in rows if c == cores and n != "startup"},
                    key=lambda n: (n.split("/")[0] != "text", n.split("/")[1], n.split("/")[2] != "jlha", n))
     for name in names:
@@ -112,15 +118,18 @@ for label, cores in (("one core: taskset -c " + one, one), ("all cores: taskset 
         w = med[(cores, name)]
         size_ratio = r["size"] / j["size"]
         vs_e0 = w / e0 if e0 else float("nan")
-        print("%-5s -lh%s- %-5s %10d %9.4f %8.3f %7.3f %7.3f %9.1f" %
+        c = cpu[(cores, name)]
+        c0 = cpu.get((cores, "%s/%s/e0" % (data, m)))
+        cpu_e0 = c / c0 if c0 else float("nan")
+        print("%-5s -lh%s- %-5s %10d %9.4f %8.3f %7.3f %7.3f %8.3f %7.3f %9.1f" %
               (data, m, level if level == "jlha" else "-" + level, r["size"], size_ratio, w, vs_e0,
-               w / med[(cores, "%s/%s/jlha" % (data, m))], r["rss"] / 1024))
+               w / med[(cores, "%s/%s/jlha" % (data, m))], c, cpu_e0, r["rss"] / 1024))
         if cores == one and level == "e1":
-            goals.append((data, m, size_ratio, vs_e0))
+            goals.append((data, m, size_ratio, vs_e0, cpu_e0))
 if goals:
     print()
     print("default level (-e1) on one core: size <= 0.98 x jlha, wall <= 1.8 x -e0")
-    for data, m, s, t in goals:
-        print("  %-5s -lh%s-  size %.4f %-4s  wall %.3f %s" %
-              (data, m, s, "met" if s <= 0.98 else "NOT", t, "met" if t <= 1.8 else "NOT"))
+    for data, m, s, t, c in goals:
+        print("  %-5s -lh%s-  size %.4f %-4s  wall %.3f %-4s (cpu %.3f)" %
+              (data, m, s, "met" if s <= 0.98 else "NOT", t, "met" if t <= 1.8 else "NOT", c))
 EOF

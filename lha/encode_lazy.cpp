@@ -96,9 +96,10 @@ void LazyEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
     if (end - p >= 4) mf_.insert(buf, p);
   default_costs(f_, buf + begin, std::min(end - begin, kSegment), cm_);
   items_.clear();
+  size_t carried = 0;
   for (uint32_t a = begin; a < end;) {
     a = parse(buf, a, std::min(a + kSegment, end), end);
-    splitter_.split(f_, items_.data(), items_.size(), cfg_.cell, kCodeLimit, ends_, stats_);
+    splitter_.split(f_, items_.data(), items_.size(), carried, cfg_.cell, kCodeLimit, ends_, stats_);
     // The last block goes on with the next segment unless this is the end.
     const size_t emit = a < end ? ends_.size() - 1 : ends_.size();
     size_t done = 0;
@@ -107,6 +108,7 @@ void LazyEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
       done = ends_[k];
     }
     items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(done));
+    carried = items_.size();
     costs_from_stats(f_, stats_.back(), cm_);
   }
 }

@@ -185,7 +185,7 @@ void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t e
     }
     parse(buf, pending, seg_end, last_, items_);
 
-    splitter_.split(f_, items_.data(), items_.size(), cfg_.cell, kSplitCodeLimit, ends_, stats_);
+    splitter_.split(f_, items_.data(), items_.size(), 0, cfg_.cell, kSplitCodeLimit, ends_, stats_);
     uint32_t b = pending;
     for (size_t bi = 0, k = 0; bi < ends_.size(); ++bi) {
       const uint32_t a = pending;

@@ -43,8 +43,8 @@ inline float xlog2x(const XLogTables& t, uint32_t x) {
 
 }  // namespace
 
-void BlockSplitter::split(const LhFormat& f, const uint32_t* items, size_t n, uint32_t cell,
-                          uint32_t code_limit, std::vector<size_t>& ends,
+void BlockSplitter::split(const LhFormat& f, const uint32_t* items, size_t n, size_t whole,
+                          uint32_t cell, uint32_t code_limit, std::vector<size_t>& ends,
                           std::vector<BlockStats>& stats) {
   // Sum the items per cell, keeping the nonzero counts.
   counts_.clear();
@@ -59,7 +59,7 @@ void BlockSplitter::split(const LhFormat& f, const uint32_t* items, size_t n, ui
   for (uint32_t pos = 0; k < n;) {
     const uint32_t cell_end = pos - pos % cell + cell;
     const size_t start = k;
-    while (k < n && pos < cell_end) {
+    while (k < n && (pos < cell_end || k < whole)) {
       uint32_t s = item_symbol(items[k]);
       ++dense[s];
       if (s >= 256) {

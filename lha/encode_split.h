@@ -18,9 +18,11 @@ namespace lha {
 class BlockSplitter {
  public:
   // Splits items (a parse) into blocks of at most code_limit codes, on a
-  // grid of cell bytes (at most 65535). ends gets, per block, the index of
+  // grid of cell bytes; the first `whole` items stay in one block (a block
+  // carried over from the last split, whose cuts were weighed then). Cells
+  // and whole count at most 65535 items. ends gets, per block, the index of
   // the item after its last; stats its counts.
-  void split(const LhFormat& f, const uint32_t* items, size_t n, uint32_t cell,
+  void split(const LhFormat& f, const uint32_t* items, size_t n, size_t whole, uint32_t cell,
              uint32_t code_limit, std::vector<size_t>& ends, std::vector<BlockStats>& stats);
 
  private:

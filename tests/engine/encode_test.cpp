@@ -370,7 +370,7 @@ TEST(BlockSplit, CutsWhereTheDataChanges) {
   lha::BlockSplitter splitter;
   std::vector<size_t> ends;
   std::vector<lha::BlockStats> stats;
-  splitter.split(lh5(), items.data(), items.size(), 1024, 65535, ends, stats);
+  splitter.split(lh5(), items.data(), items.size(), 0, 1024, 65535, ends, stats);
   ASSERT_EQ(ends, (std::vector<size_t>{40 * 1024, 60 * 1024}));
   EXPECT_EQ(stats[0].codes, 40u * 1024);
   EXPECT_EQ(stats[0].c['a'], 40u * 1024 / 16);
@@ -387,7 +387,7 @@ TEST(BlockSplit, KeepsBlocksUnderTheCodeLimit) {
   lha::BlockSplitter splitter;
   std::vector<size_t> ends;
   std::vector<lha::BlockStats> stats;
-  splitter.split(lh5(), items.data(), items.size(), 4096, 60000, ends, stats);
+  splitter.split(lh5(), items.data(), items.size(), 0, 4096, 60000, ends, stats);
   ASSERT_EQ(ends.size(), 3u);  // 150000 codes: three blocks, not more
   EXPECT_EQ(ends.back(), items.size());
   size_t prev = 0;
