@@ -44,8 +44,8 @@ std::unique_ptr<ChunkEncoder> make_parser(Level level, const LhFormat& f) {
     case Level::kFast:
       return std::make_unique<FastEncoder>(f, FastConfig{32, 64, 16384});
     case Level::kDefault: {
-      // Chains fill up in wider windows: shorter walks keep the time alike.
-      const uint32_t depth = f.dict_bits <= 13 ? 64 : f.dict_bits <= 15 ? 48 : 32;
+      // Chains are fuller in the wider windows: shorter walks there.
+      const uint32_t depth = f.dict_bits <= 13 ? 64 : 48;
       return std::make_unique<LazyEncoder>(f, LazyConfig{depth, kMaxMatch, 8192});
     }
     case Level::kMax:
