@@ -31,7 +31,7 @@ mkdir -p "$work"
 for tool in jlha taskset python3; do
   command -v "$tool" >/dev/null || { echo "bench_encode: $tool is not installed" >&2; exit 1; }
 done
-[ -x /usr/bin/time ] || { echo "bench_encode: GNU time (/usr/bin/time) is not installed" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "bench_encode: GNU time is not installed" >&2; exit 1; }
 if [ ! -x "$build/unlha" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
@@ -67,7 +67,9 @@ run() {
   local t0=$EPOCHREALTIME
   /usr/bin/time -f '%M %U %S' -o "$work/rss" taskset -c "$cores" "$@" >/dev/null 2>&1
   local t1=$EPOCHREALTIME
-  echo "$cores $name $(python3 -c "print('%.4f' % ($t1 - $t0))") $(tail -1 "$work/rss") $(stat -c %s "$out")" >>"$results"
+  local wall
+  wall=$(python3 -c "print('%.4f' % ($t1 - $t0))")
+  echo "$cores $name $wall $(tail -1 "$work/rss") $(stat -c %s "$out")" >>"$results"
 }
 
 : >"$work/empty"
@@ -102,14 +104,17 @@ med = {k: statistics.median(v["wall"]) for k, v in rows.items()}
 cpu = {k: statistics.median(v["cpu"]) for k, v in rows.items()}
 print("jlha start-up (one empty file, one core): %.3f s" % med[(one, "startup")])
 goals = []
-for label, cores in (("one core: taskset -c " + one, one), ("all cores: taskset -c " + every, every)):
+for label, cores in (("one core: taskset -c " + one, one),
+                     ("all cores: taskset -c " + every, every)):
     print()
     print("%s; medians of %s rounds" % (label, runs))
     print("%-5s %-6s %-5s %10s %9s %8s %7s %7s %8s %7s %9s" %
           ("data", "method", "level", "bytes", "size/jlha", "wall s", "/-e0", "/jlha", "cpu s",
            "/-e0", "peak MiB"))
-    names = sorted({n for c, n in rows if c == cores and n != "startup"},
-                   key=lambda n: (n.split("/")[0] != "text", n.split("/")[1], n.split("/")[2] != "jlha", n))
+    def order(n):
+        data, m, level = n.split("/")
+        return (data != "text", m, level != "jlha", level)
+    names = sorted({n for c, n in rows if c == cores and n != "startup"}, key=order)
     for name in names:
         data, m, level = name.split("/")
         r = rows[(cores, name)]

@@ -12,16 +12,6 @@
 namespace lha {
 
 void BlockStats::clear() { std::memset(this, 0, sizeof *this); }
-void BlockStats::add(const BlockStats& o) {
-  for (int i = 0; i < kNumC; ++i) c[i] += o.c[i];
-  for (int i = 0; i < kMaxOffsetSyms; ++i) p[i] += o.p[i];
-  codes += o.codes;
-}
-void BlockStats::sub(const BlockStats& o) {
-  for (int i = 0; i < kNumC; ++i) c[i] -= o.c[i];
-  for (int i = 0; i < kMaxOffsetSyms; ++i) p[i] -= o.p[i];
-  codes -= o.codes;
-}
 
 namespace {
 

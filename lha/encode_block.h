@@ -54,8 +54,6 @@ struct BlockStats {
     ++codes;
     if (s >= 256) ++p[offset_symbol(item_dist1(item))];
   }
-  void add(const BlockStats& o);
-  void sub(const BlockStats& o);
 };
 
 // What each parser offers the chunked encoder (encode_lh.cpp).

@@ -99,7 +99,8 @@ void LazyEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
   size_t carried = 0;
   for (uint32_t a = begin; a < end;) {
     a = parse(buf, a, std::min(a + kSegment, end), end);
-    splitter_.split(f_, items_.data(), items_.size(), carried, cfg_.cell, kCodeLimit, ends_, stats_);
+    splitter_.split(f_, items_.data(), items_.size(), carried, cfg_.cell, kCodeLimit, ends_,
+                    stats_);
     // The last block goes on with the next segment unless this is the end.
     const size_t emit = a < end ? ends_.size() - 1 : ends_.size();
     size_t done = 0;

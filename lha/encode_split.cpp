@@ -2,7 +2,6 @@
 #include "lha/encode_split.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -22,7 +21,8 @@ struct XLogTables {
   XLogTables() {
     small[0] = 0;
     for (uint32_t i = 1; i < kSmall; ++i) small[i] = static_cast<float>(i * std::log2(i));
-    for (uint32_t i = 0; i <= kSmall; ++i) mant[i] = static_cast<float>(std::log2(1.0 + i / 1024.0));
+    for (uint32_t i = 0; i <= kSmall; ++i)
+      mant[i] = static_cast<float>(std::log2(1.0 + i / 1024.0));
   }
 };
 const XLogTables& xlog_tables() {

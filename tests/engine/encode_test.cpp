@@ -341,8 +341,10 @@ TEST(MatchFinder, MatchesAreRealNearestAndEndAtTheLongest) {
     const uint32_t longest = upto[window] >= lha::kMinMatch ? upto[window] : 0;
     for (int finder = 0; finder < 2; ++finder) {
       const char* name = finder ? "hash chains" : "binary tree";
-      uint32_t cnt = finder ? hc.find(data.data(), pos, lha::kMaxMatch, lha::kMaxMatch, window, out.data())
-                            : bt.find(data.data(), pos, lha::kMaxMatch, lha::kMaxMatch, window, out.data());
+      const uint8_t* d = data.data();
+      const uint32_t max = lha::kMaxMatch;
+      uint32_t cnt = finder ? hc.find(d, pos, max, max, window, out.data())
+                            : bt.find(d, pos, max, max, window, out.data());
       uint32_t prev = 0;
       for (uint32_t k = 0; k < cnt; ++k) {
         const uint32_t len = out[k].len, dist = out[k].dist1 + 1u;
@@ -365,8 +367,10 @@ lha::LhFormat lh5() { return lha::lh_format(13); }
 // meet, and the counts of each block are its own.
 TEST(BlockSplit, CutsWhereTheDataChanges) {
   std::vector<uint32_t> items;
-  for (int i = 0; i < 40 * 1024; ++i) items.push_back(lha::literal_item(static_cast<uint8_t>('a' + i % 16)));
-  for (int i = 0; i < 20 * 1024; ++i) items.push_back(lha::literal_item(static_cast<uint8_t>(0x80 + (i * 7) % 128)));
+  for (int i = 0; i < 40 * 1024; ++i)
+    items.push_back(lha::literal_item(static_cast<uint8_t>('a' + i % 16)));
+  for (int i = 0; i < 20 * 1024; ++i)
+    items.push_back(lha::literal_item(static_cast<uint8_t>(0x80 + (i * 7) % 128)));
   lha::BlockSplitter splitter;
   std::vector<size_t> ends;
   std::vector<lha::BlockStats> stats;
@@ -383,7 +387,8 @@ TEST(BlockSplit, CutsWhereTheDataChanges) {
 TEST(BlockSplit, KeepsBlocksUnderTheCodeLimit) {
   std::vector<uint32_t> items;
   for (int i = 0; i < 150000; ++i)
-    items.push_back(i % 3 ? lha::literal_item(static_cast<uint8_t>(i % 7)) : lha::match_item(4, 99));
+    items.push_back(i % 3 ? lha::literal_item(static_cast<uint8_t>(i % 7))
+                          : lha::match_item(4, 99));
   lha::BlockSplitter splitter;
   std::vector<size_t> ends;
   std::vector<lha::BlockStats> stats;
