@@ -24,6 +24,7 @@
 #include "lha/encode_lazy.h"
 #include "lha/encode_optimal.h"
 #include "lha/encoder.h"
+#include "lha/fs.h"
 #include "lha/result.h"
 #include "lha/write_platform.h"
 
@@ -104,7 +105,7 @@ class LhEncoder final : public Encoder {
   LhEncoder(const LhFormat& f, Level level, OutStream& out)
       : f_(f), level_(level), bw_(out) {
     const size_t by_memory = std::max<size_t>(1, kJobBudget / job_bytes(level));
-    jobs_.resize(std::min<size_t>({usable_cores(), kMaxThreads, by_memory}));
+    jobs_.resize(std::min<size_t>({fs::usable_cores(), kMaxThreads, by_memory}));
     prepare(jobs_[0], nullptr);
   }
 

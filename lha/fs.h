@@ -51,8 +51,8 @@ std::vector<std::string> list_dir(const std::string& path);
 char separator();                                               // '\\' on Windows, '/' elsewhere
 // Offset from UTC of local time at t, in seconds (for DOS timestamps).
 int64_t local_utc_offset(int64_t t);
-// Processors this process may run on (its affinity, not the machine's
-// count), at least 1: on one core a helper thread only adds switches.
+// Processors this process may run on (its affinity mask, which taskset and
+// job objects narrow; hardware_concurrency counts the machine's), at least 1.
 unsigned usable_cores();
 
 }  // namespace fs

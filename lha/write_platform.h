@@ -1,7 +1,6 @@
 // What the write side needs from the OS beyond fs.h: whether two paths name
-// the same file (so an archive is never added to itself), the details of
-// an input that FileInfo does not carry (Unix owner, Windows FILETIMEs), and
-// how many processors the encoder may keep busy.
+// the same file (so an archive is never added to itself), and the details of
+// an input that FileInfo does not carry (Unix owner, Windows FILETIMEs).
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -51,9 +50,5 @@ std::optional<FileStamp> file_stamp(const std::string& path, bool follow_links);
 // the new name over a power loss (POSIX: fsync of the folder; Windows renames
 // with write-through, so nothing is left to do). False when it failed.
 bool sync_folder_of(const std::string& path);
-
-// Processors this process may run on (its affinity mask, which taskset and
-// job objects narrow), at least 1. hardware_concurrency counts the machine's.
-unsigned usable_cores();
 
 }  // namespace lha

@@ -68,13 +68,4 @@ std::optional<FileStamp> file_stamp(const std::string& path, bool) {
 
 bool sync_folder_of(const std::string&) { return true; }
 
-unsigned usable_cores() {
-  DWORD_PTR process = 0, system = 0;
-  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
-    return static_cast<unsigned>(__builtin_popcountll(process));
-  SYSTEM_INFO si;
-  GetSystemInfo(&si);
-  return si.dwNumberOfProcessors ? si.dwNumberOfProcessors : 1;
-}
-
 }  // namespace lha
