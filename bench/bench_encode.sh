@@ -104,8 +104,10 @@ med = {k: statistics.median(v["wall"]) for k, v in rows.items()}
 cpu = {k: statistics.median(v["cpu"]) for k, v in rows.items()}
 print("jlha start-up (one empty file, one core): %.3f s" % med[(one, "startup")])
 goals = []
-for label, cores in (("one core: taskset -c " + one, one),
-                     ("all cores: taskset -c " + every, every)):
+sets = [("one core: taskset -c " + one, one)]
+if every != one:  # run on one core only: one table, not the same twice
+    sets.append(("all cores: taskset -c " + every, every))
+for label, cores in sets:
     print()
     print("%s; medians of %s rounds" % (label, runs))
     print("%-5s %-6s %-5s %10s %9s %8s %7s %7s %8s %7s %9s" %
