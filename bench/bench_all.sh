@@ -70,9 +70,11 @@ echo "=== extraction: bench/bench_decode.sh"
 # ---- Open under Wine -----------------------------------------------------------
 if [ -z "${BENCH_SKIP_OPEN:-}" ]; then
   echo "=== Open under Wine, one core ($one): bench/bench_open.sh"
-  BENCH_SUMMARY_MODE=one BENCH_PROGRAM_ONLY=1 taskset -c "$one" "$root/bench/bench_open.sh"
+  # Wine can fail to start a program now and then: the rest of the run goes on.
+  BENCH_SUMMARY_MODE=one BENCH_PROGRAM_ONLY=1 taskset -c "$one" "$root/bench/bench_open.sh" ||
+    echo "bench_all: the one-core Open run failed" >&2
   echo "=== Open under Wine, all cores ($all): bench/bench_open.sh"
-  BENCH_SUMMARY_MODE=all "$root/bench/bench_open.sh"
+  BENCH_SUMMARY_MODE=all "$root/bench/bench_open.sh" || echo "bench_all: the Open run failed" >&2
 fi
 
 # ---- memory: every command, every level, two input sizes -----------------------

@@ -210,7 +210,8 @@ through_dialog() {
   local app main xid dialog closed_ms rows_ms
   wine "$exe" >/dev/null 2>&1 &
   app=$!
-  main=$(probe wait SorvaneForm - 20000) || { echo "bench_open: no window" >&2; exit 1; }
+  # A cold start on one core in a fresh prefix copy can take long.
+  main=$(probe wait SorvaneForm - 60000) || { echo "bench_open: no window" >&2; exit 1; }
   xid=$(probe xid "$main")
   xdotool key --window "$xid" alt+f 2>/dev/null
   probe wait '#32768' - 5000 >/dev/null || { echo "bench_open: File menu did not open" >&2; exit 1; }
