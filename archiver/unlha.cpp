@@ -2,6 +2,7 @@
 #include "archiver/unlha.h"
 
 #include "app/texts.h"
+#include "archiver/commands.h"
 
 namespace sorvane {
 
@@ -14,11 +15,15 @@ int RunUnLha(FormState& f, const std::string& command) {
   return f.platform.archiver.UnLha(command, f.OutputBuffer, f.OutputSize);
 }
 
-void ReportFailure(FormState& f) { f.platform.msgbox.Show(texts::kErr); }
-
 bool RunOrReport(FormState& f, const std::string& command) {
   if (!CommandFailed(RunUnLha(f, command))) return true;
-  ReportFailure(f);
+  f.platform.msgbox.Show(texts::kErr);
+  return false;
+}
+
+bool RunForEntry(FormState& f, const std::string& name, const std::string& command) {
+  if (CanQuote(name)) return RunOrReport(f, command);
+  f.platform.msgbox.Show(texts::kErr);
   return false;
 }
 

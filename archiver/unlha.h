@@ -3,7 +3,6 @@
 #include <string>
 
 #include "app/form_state.h"
-#include "archiver/commands.h"
 
 namespace sorvane {
 
@@ -18,22 +17,11 @@ int RunUnLha(FormState& f, const std::string& command);
 // that unread text is no failure of the command.
 inline bool CommandFailed(int code) { return code != 0 && code != kOutputCut; }
 
-// The "err" message of a failed command.
-void ReportFailure(FormState& f);
-
 // Runs command and shows "err" when it failed; returns whether it succeeded.
 bool RunOrReport(FormState& f, const std::string& command);
 
-// The same for a command on one entry, built by make(name); a name that no
-// command line can carry (CanQuote) is not run and fails the same way.
-template <class Make>
-bool RunForEntry(FormState& f, const std::string& name, Make make);
-
-template <class Make>
-bool RunForEntry(FormState& f, const std::string& name, Make make) {
-  if (CanQuote(name)) return RunOrReport(f, make(name));
-  ReportFailure(f);
-  return false;
-}
+// The same for a command on the entry `name`; a name that no command line
+// can carry (CanQuote) is not run and fails the same way.
+bool RunForEntry(FormState& f, const std::string& name, const std::string& command);
 
 }  // namespace sorvane

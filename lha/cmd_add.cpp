@@ -1,8 +1,9 @@
-// "a ARCHIVE [BASE\] FILE...": adds files and folders, replacing entries of
-// the same stored name in place and keeping every other entry, in its order,
-// byte for byte; u, f, m and c are a with other rules (Verb below). The whole archive is written anew beside the old one and
-// only a complete one replaces it (archive_write.h), so a failure, a Cancel
-// or a crash at any point leaves the old archive as it was.
+// "a ARCHIVE [BASE\] FILE...": adds files and folders, replacing entries of the
+// same stored name in place and keeping every other entry, in its order, byte
+// for byte; u, f, m and c are a with other rules (Verb below). The whole
+// archive is written anew beside the old one and only a complete one replaces
+// it (archive_write.h), so a failure, a Cancel or a crash at any point leaves
+// the old archive as it was.
 //
 // Names: new archives from the Windows builds hold CP932 names under OS id
 // 'M' (what DOS and Windows readers expect); the native build writes UTF-8

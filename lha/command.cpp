@@ -188,9 +188,9 @@ constexpr const char kUsage[] =
 }  // namespace
 
 std::optional<ArchiveStamp> stamp_archive(const std::string& path) {
-  FileInfo st = fs::stat(path, true);
-  if (!st.exists || st.is_dir) return std::nullopt;
-  return ArchiveStamp{path, st.size, st.mtime_ns};
+  std::optional<FileStamp> s = file_stamp(path, true);
+  if (!s) return std::nullopt;
+  return ArchiveStamp{path, *s};
 }
 
 bool ParsedCommand::has(std::string_view sw) const {

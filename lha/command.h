@@ -11,6 +11,7 @@
 #include "lha/header.h"
 #include "lha/progress.h"
 #include "lha/stream.h"
+#include "lha/write_platform.h"
 
 namespace lha {
 
@@ -26,12 +27,11 @@ struct CommandContext {
 };
 
 // An archive as a listing found it, so that a caller keeping the text can
-// tell whether it still holds: the path (UTF-8), size and modification time
-// just before the archive was read.
+// tell whether it still holds: the path (UTF-8) and the file's stamp just
+// before the archive was read.
 struct ArchiveStamp {
   std::string path;
-  uint64_t size = 0;
-  int64_t mtime_ns = 0;
+  FileStamp file;
   bool operator==(const ArchiveStamp&) const = default;
 };
 

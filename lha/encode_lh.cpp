@@ -26,7 +26,6 @@
 #include "lha/encoder.h"
 #include "lha/fs.h"
 #include "lha/result.h"
-#include "lha/write_platform.h"
 
 namespace lha {
 

@@ -7,11 +7,11 @@
 // longer one makes redundant (at most one per offset bit length), (2) parse
 // the segment by shortest path over bit costs from the last block written,
 // (3) choose block boundaries (encode_split.h), and (4) re-parse each block
-// with costs from its own statistics before writing it. The last block of a segment is carried into
-// the next one, so segment ends do not force block ends. Memory is bounded
-// by the segment: the match cache (capped: a segment ends early rather
-// than hold more), two words per position for the path search, and the
-// items of one segment.
+// with costs from its own statistics before writing it. The last block of a
+// segment is carried into the next one, so segment ends do not force block
+// ends. Memory is bounded by the segment: the match cache (capped: a segment
+// ends early rather than hold more), two words per position for the path
+// search, and the items of one segment.
 #pragma once
 #include <cstdint>
 #include <vector>

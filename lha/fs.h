@@ -27,7 +27,6 @@ struct FileInfo {
   bool is_symlink = false;
   uint64_t size = 0;
   int64_t mtime = 0;               // seconds since 1970, UTC
-  int64_t mtime_ns = 0;            // the same in nanoseconds, as fine as the OS keeps it
   uint32_t unix_mode = 0;          // native only
   uint8_t dos_attr = 0;            // Windows only
 };

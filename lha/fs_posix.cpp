@@ -95,7 +95,6 @@ FileInfo stat(const std::string& path, bool follow_links) {
   info.is_symlink = S_ISLNK(st.st_mode);
   info.size = static_cast<uint64_t>(st.st_size);
   info.mtime = static_cast<int64_t>(st.st_mtime);
-  info.mtime_ns = info.mtime * 1000000000 + st.st_mtim.tv_nsec;
   info.unix_mode = static_cast<uint32_t>(st.st_mode);
   return info;
 }

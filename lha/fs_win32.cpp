@@ -155,8 +155,6 @@ FileInfo stat(const std::string& path, bool follow_links) {
   info.is_dir = (attr & FILE_ATTRIBUTE_DIRECTORY) != 0;
   info.size = info.is_dir ? 0 : size;
   info.mtime = filetime_to_unix(mtime);
-  info.mtime_ns = (static_cast<int64_t>(uint64_t{mtime.dwHighDateTime} << 32 | mtime.dwLowDateTime) -
-                   kFiletimeEpoch) * 100;
   info.dos_attr = static_cast<uint8_t>(attr & 0xFF);
   return info;
 }

@@ -247,15 +247,29 @@ bool needs_printable(std::string_view s) {
   return false;
 }
 
+// listing_name(e, full_path), appended to out without a string of its own.
+void append_listing_name(std::string& out, const Entry& e, bool full_path) {
+  std::string_view p = e.path;
+  while (!p.empty() && p.back() == '/') p.remove_suffix(1);
+  if (!full_path) p = last_component(p);
+  if (p.empty()) return;
+  const size_t at = out.size();
+  if (p[0] == '-') out += "./";
+  out += p;
+  if (e.is_dir) out += '/';
+  if (needs_printable(p)) {
+    std::string shown = printable(std::string_view(out).substr(at));
+    out.resize(at);
+    out += shown;
+  }
+}
+
 }  // namespace
 
 std::string listing_name(const Entry& e, bool full_path) {
-  std::string_view p = e.path;
-  while (!p.empty() && p.back() == '/') p.remove_suffix(1);
-  std::string name(full_path ? p : last_component(p));
-  if (e.is_dir && !name.empty()) name += '/';
-  if (!name.empty() && name[0] == '-') name.insert(0, "./");
-  return needs_printable(name) ? printable(name) : name;
+  std::string name;
+  append_listing_name(name, e, full_path);
+  return name;
 }
 
 std::string format_size(uint64_t v) {
@@ -281,16 +295,7 @@ void append_listing(std::string& out, const std::vector<const Entry*>& entries,
   int64_t newest_utc = 0;
   char line[64];
   for (const Entry* e : entries) {
-    // The name as stored in the common case; listing_name for the rest.
-    std::string_view name = e->path;
-    while (!name.empty() && name.back() == '/') name.remove_suffix(1);
-    if (!full) name = last_component(name);
-    if (!name.empty() && name[0] != '-' && !needs_printable(name)) {
-      out += name;
-      if (e->is_dir) out += '/';
-    } else {
-      out += listing_name(*e, full);
-    }
+    append_listing_name(out, *e, full);
     out += '\n';
     if (opt.verbose)
       std::snprintf(line, sizeof line, "  %-10.10s lv%u", os_name(e->os_id), e->level % 10u);
@@ -319,6 +324,7 @@ void append_listing(std::string& out, const std::vector<const Entry*>& entries,
 }
 
 int cmd_list(const ParsedCommand& c, CommandIo& io) {
+  std::optional<ArchiveStamp> stamp = stamp_archive(c.archive);  // before the read
   OpenedArchive o = open_archive(c.archive);
   const Archive& a = o.archive;
   Selection sel = select_for(a.entries, c);
@@ -330,7 +336,7 @@ int cmd_list(const ParsedCommand& c, CommandIo& io) {
   opt.verbose = c.command == 'v';
   opt.full_paths = c.has("x1");
   append_listing(io.text, shown, opt);
-  io.listed = ArchiveStamp{c.archive, o.info.size, o.info.mtime_ns};
+  io.listed = std::move(stamp);
 
   Outcome result;
   result.add(report_unmatched(sel, io.text));

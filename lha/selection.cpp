@@ -18,7 +18,6 @@ OpenedArchive open_archive(const std::string& path) {
   if (st.is_dir)
     throw Error(kErrOpenArchive, "cannot open the archive " + path + ": it is a folder");
   OpenedArchive o;
-  o.info = st;
   o.file = fs::open_read(path);
   if (!o.file) throw Error(kErrOpenArchive, "cannot open the archive " + path);
   try {

@@ -14,7 +14,6 @@ namespace lha {
 struct OpenedArchive {
   std::unique_ptr<File> file;
   Archive archive;
-  FileInfo info;  // the archive's, just before it was read
 };
 
 // Throws lha::Error(kErrOpenArchive) naming the path, or kErrNotArchive.

@@ -24,9 +24,8 @@ void DeleteSelected(FormState& f) {
   std::vector<bool> gone(entries, false);
   for (int i = 0; i < entries; ++i) {
     if (!w.ListSelected(i)) continue;
-    gone[i] = RunForEntry(f, f.EntryNames[i], [&](const std::string& name) {
-      return DeleteCommand(f.ArchivePath, folder, name);
-    });
+    const std::string& name = f.EntryNames[i];
+    gone[i] = RunForEntry(f, name, DeleteCommand(f.ArchivePath, folder, name));
   }
   // Backwards, so a removal moves no row still to be looked at.
   for (int i = entries - 1; i >= 0; --i) {

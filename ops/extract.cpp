@@ -34,9 +34,8 @@ void ExtractSelected(FormState& f) {
   std::string target = FolderOf(f.CMDialog1.FileName);
   for (int i = 0; i < entries; ++i) {
     if (!w.ListSelected(i)) continue;
-    RunForEntry(f, f.EntryNames[i], [&](const std::string& name) {
-      return ExtractCommand(f.ArchivePath, target, name);
-    });
+    const std::string& name = f.EntryNames[i];
+    RunForEntry(f, name, ExtractCommand(f.ArchivePath, target, name));
   }
   f.platform.pointer.SetBusy(false);
 }

@@ -21,9 +21,7 @@ void ShowTextEntries(FormState& f) {
   for (int i = 0; i < entries; ++i) {
     if (!w.ListSelected(i)) continue;
     const std::string& stored = f.EntryNames[i];
-    RunForEntry(f, stored, [&](const std::string& name) {
-      return ShowCommand(f.ArchivePath, folder, name);
-    });
+    RunForEntry(f, stored, ShowCommand(f.ArchivePath, folder, stored));
     // Started also after a failed extraction: an older copy may be there.
     // Without an associated program there is nothing to start.
     if (!f.ViewerPath.empty()) {
