@@ -6,8 +6,9 @@
 #include <algorithm>
 
 #include "app/startup.h"
-#include "app/texts.h"
+#include "archiver/names.h"
 #include "archiver/open.h"
+#include "form/texts.h"
 #include "ops/ops.h"
 
 namespace sorvane {

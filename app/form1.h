@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "app/form_state.h"
+#include "form/state.h"
 
 namespace sorvane {
 

@@ -3,9 +3,9 @@
 // file for the moment of the lookup.
 #include "app/startup.h"
 
-#include "app/texts.h"
 #include "archiver/names.h"
 #include "archiver/open.h"
+#include "form/texts.h"
 #include "ops/ops.h"
 #include "ops/paths.h"
 

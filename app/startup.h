@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/form_state.h"
+#include "form/state.h"
 
 namespace sorvane {
 

@@ -1,4 +1,4 @@
-// Lenw, BaseName, FitName and the prefix table behind the "~n" numbering.
+// Lenw, BaseName and FitName.
 #include "archiver/names.h"
 
 namespace sorvane {
@@ -12,21 +12,6 @@ std::string BaseName(const std::string& s) {
   // "/" (0x2F) is never the second byte of a double-byte character.
   size_t slash = s.rfind('/');
   return slash == std::string::npos ? s : s.substr(slash + 1);
-}
-
-int PrefixTable::Count(const std::string& prefix) {
-  auto [it, fresh] = index_.try_emplace(prefix, NamePrefixes.size());
-  if (fresh) {
-    NamePrefixes.push_back(prefix);
-    PrefixCounts.push_back(0);
-  }
-  return ++PrefixCounts[it->second];
-}
-
-void PrefixTable::Clear() {
-  NamePrefixes.clear();
-  PrefixCounts.clear();
-  index_.clear();
 }
 
 std::string FitName(const std::string& s, PrefixTable& prefixes) {

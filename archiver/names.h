@@ -4,8 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <string>
-#include <unordered_map>
-#include <vector>
+
+#include "form/prefix_table.h"
 
 namespace sorvane {
 
@@ -23,21 +23,6 @@ inline size_t CharLen(const std::string& s, size_t i) {
 int Lenw(const std::string& s);
 // The part after the last "/", or s itself without one.
 std::string BaseName(const std::string& s);
-
-// Counts how often each shortened-name prefix has been used in one listing.
-// NamePrefixes/PrefixCounts keep the table in order of first use; the map
-// keeps lookups constant-time however many prefixes a listing has.
-class PrefixTable {
- public:
-  std::vector<std::string> NamePrefixes;
-  std::vector<int> PrefixCounts;
-  // How many times prefix has now been counted, 1 on its first use.
-  int Count(const std::string& prefix);
-  void Clear();
-
- private:
-  std::unordered_map<std::string, size_t> index_;
-};
 
 // The name to show for a file name without folders: unchanged when its base
 // (before the first ".") is at most 8 columns, else the first 7-8 columns of

@@ -5,10 +5,10 @@
 // so the archive is not read again), so an archive of any size lists whole.
 #include "archiver/open.h"
 
-#include "app/texts.h"
 #include "archiver/commands.h"
 #include "archiver/listing.h"
 #include "archiver/unlha.h"
+#include "form/texts.h"
 
 namespace sorvane {
 

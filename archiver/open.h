@@ -1,6 +1,6 @@
 // Opening an archive with the open dialog and listing it into List1.
 #pragma once
-#include "app/form_state.h"
+#include "form/state.h"
 
 namespace sorvane {
 

@@ -1,8 +1,8 @@
 // The form's side of the UnLha call: its text area and the "err" report.
 #include "archiver/unlha.h"
 
-#include "app/texts.h"
 #include "archiver/commands.h"
+#include "form/texts.h"
 
 namespace sorvane {
 

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "../tests/engine/lzh_walk.h"
-#include "lha/crc16.h"
-#include "lha/decoder.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/decode/decoder.h"
+#include "lha/format/crc16.h"
 
 int main(int argc, char** argv) {
   int reps = 5;

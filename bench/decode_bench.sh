@@ -14,7 +14,8 @@ cd "$work"
 # The benchmark program, built from the decoder sources alone.
 cxx=${CXX:-c++}
 "$cxx" -std=c++20 -O3 -DNDEBUG -I"$root" -o decode_bench "$root/bench/decode_bench.cpp" \
-  "$root"/lha/{crc16,huffman_decode,decode_lh,decode_lh1,decode_lz,decode_pm,decode_window,decoder,method,result}.cpp
+  "$root"/lha/decode/{huffman_decode,decode_lh,decode_lh1,decode_lz,decode_pm,decode_window,decoder}.cpp \
+  "$root"/lha/format/{crc16,method}.cpp "$root"/lha/common/result.cpp
 
 size=20000000
 if [ ! -s text.bin ]; then

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "archiver/names.h"
+#include "form/prefix_table.h"
 #include "platform/archiver.h"
 #include "platform/clipboard.h"
 #include "platform/file_dialog.h"

@@ -1,9 +1,9 @@
 // Adding the files named on the command line to an archive the user picks,
 // one command per file. Runs at start-up before the window shows, so it sets
 // no pointer of its own (the library shows its busy cursor).
-#include "app/texts.h"
 #include "archiver/commands.h"
 #include "archiver/unlha.h"
+#include "form/texts.h"
 #include "ops/ops.h"
 #include "ops/paths.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "archiver/commands.h"
-#include "archiver/open.h"
 #include "archiver/listing.h"
+#include "archiver/open.h"
 #include "archiver/unlha.h"
 #include "ops/ops.h"
 #include "ops/paths.h"

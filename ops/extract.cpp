@@ -2,11 +2,11 @@
 // points at by choosing a file name in it. The totals row is never an entry.
 // A row stands for its own entry: the command names its stored path, not
 // the shortened name the row shows (which the dialog still proposes).
-#include "app/texts.h"
 #include "archiver/commands.h"
-#include "archiver/open.h"
 #include "archiver/listing.h"
+#include "archiver/open.h"
 #include "archiver/unlha.h"
+#include "form/texts.h"
 #include "ops/ops.h"
 #include "ops/paths.h"
 

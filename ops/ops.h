@@ -2,7 +2,7 @@
 // the command line. Each works on the form's state like a private procedure
 // of the window.
 #pragma once
-#include "app/form_state.h"
+#include "form/state.h"
 
 namespace sorvane {
 

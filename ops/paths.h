@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "app/form_state.h"
+#include "form/state.h"
 
 namespace sorvane {
 

@@ -1,8 +1,8 @@
 // Making a self-extracting executable of the open archive: the user picks a
 // file name and only its folder reaches the library.
-#include "app/texts.h"
 #include "archiver/commands.h"
 #include "archiver/unlha.h"
+#include "form/texts.h"
 #include "ops/ops.h"
 #include "ops/paths.h"
 

@@ -4,8 +4,8 @@
 // there (another folder's file of the same name would overwrite it); the
 // viewer opens it under its file name.
 #include "archiver/commands.h"
-#include "archiver/open.h"
 #include "archiver/names.h"
+#include "archiver/open.h"
 #include "archiver/unlha.h"
 #include "ops/ops.h"
 #include "ops/paths.h"

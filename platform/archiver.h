@@ -19,7 +19,7 @@ class IArchiver {
   virtual uint32_t OutputNeeded() = 0;
 };
 
-// The code UnLha returns when its text did not fit (see lha/result.h).
+// The code UnLha returns when its text did not fit (see lha/common/result.h).
 constexpr int kOutputCut = 0x801A;
 
 }  // namespace sorvane

@@ -7,7 +7,7 @@
 
 #include <cwchar>
 
-#include "app/texts.h"
+#include "form/texts.h"
 #include "platform/win32/cp932.h"
 
 namespace sorvane::win32 {

@@ -6,9 +6,9 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "app/texts.h"
 #include "app/win32/font.h"
 #include "app/win32/resource.h"
+#include "form/texts.h"
 #include "platform/win32/cp932.h"
 
 namespace sorvane::win32 {

@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lha/archive.h"
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/archive/archive.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
 
 namespace lha {
 namespace {

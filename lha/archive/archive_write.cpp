@@ -4,15 +4,15 @@
 // bounded whatever the file size. When the packed bytes reach the original
 // size we stop at once, cut the file back to where the data began and store
 // the file instead (-lh0-), reading it a second time.
-#include "lha/archive_write.h"
+#include "lha/archive/archive_write.h"
 
 #include <chrono>
 #include <cstring>
 #include <vector>
 
-#include "lha/archive.h"
-#include "lha/crc16.h"
-#include "lha/result.h"
+#include "lha/archive/archive.h"
+#include "lha/common/result.h"
+#include "lha/format/crc16.h"
 
 namespace lha {
 namespace {

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "lha/archive.h"
-#include "lha/encoder.h"
-#include "lha/fs.h"
-#include "lha/header.h"
-#include "lha/progress.h"
+#include "lha/archive/archive.h"
+#include "lha/common/progress.h"
+#include "lha/encode/encoder.h"
+#include "lha/format/header.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 

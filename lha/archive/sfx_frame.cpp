@@ -9,12 +9,12 @@
 // ELF64 (little-endian): e_phoff 0x20, e_shoff 0x28, e_phnum 0x38, e_shnum
 // 0x3C; program headers of 56 bytes (type +0, offset +8, filesz +32, align
 // +48), section headers of 64 bytes (type +4, offset +24, size +32).
-#include "lha/sfx_frame.h"
+#include "lha/archive/sfx_frame.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "lha/result.h"
+#include "lha/common/result.h"
 
 namespace lha {
 namespace {

@@ -16,8 +16,8 @@
 #include <optional>
 #include <vector>
 
-#include "lha/archive.h"
-#include "lha/fs.h"
+#include "lha/archive/archive.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "lha/command.h"
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/commands/command.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,7 +24,7 @@
 #else
 #include <unistd.h>
 #endif
-#include "lha/utf16_win32.h"
+#include "lha/sys/utf16_win32.h"
 
 namespace {
 

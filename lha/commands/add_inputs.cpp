@@ -1,11 +1,11 @@
 // Expanding the names of "a"; see add_inputs.h.
-#include "lha/add_inputs.h"
+#include "lha/commands/add_inputs.h"
 
-#include "lha/match.h"
-#include "lha/result.h"
-#include "lha/safepath.h"
-#include "lha/text.h"
-#include "lha/write_platform.h"
+#include "lha/commands/match.h"
+#include "lha/common/result.h"
+#include "lha/format/safepath.h"
+#include "lha/format/text.h"
+#include "lha/sys/write_platform.h"
 
 namespace lha {
 namespace {

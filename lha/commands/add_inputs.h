@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "lha/fs.h"
-#include "lha/header.h"
+#include "lha/format/header.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 

@@ -3,10 +3,10 @@
 // than 8 columns to "first 7 columns, minus the digits" + "~n", cuts the row
 // field at 12 bytes and trims it; we repeat exactly those steps on exactly
 // the bytes we print for it.
-#include "lha/alias.h"
+#include "lha/commands/alias.h"
 
-#include "lha/listing.h"
-#include "lha/text.h"
+#include "lha/commands/listing.h"
+#include "lha/format/text.h"
 
 namespace lha {
 

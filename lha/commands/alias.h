@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lha/header.h"
+#include "lha/format/header.h"
 
 namespace lha {
 

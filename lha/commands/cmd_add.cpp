@@ -13,15 +13,15 @@
 #include <map>
 #include <utility>
 
-#include "lha/add_inputs.h"
-#include "lha/archive_write.h"
-#include "lha/command.h"
-#include "lha/match.h"
-#include "lha/result.h"
-#include "lha/selection.h"
-#include "lha/sfx_frame.h"
-#include "lha/text.h"
-#include "lha/write_platform.h"
+#include "lha/archive/archive_write.h"
+#include "lha/archive/sfx_frame.h"
+#include "lha/commands/add_inputs.h"
+#include "lha/commands/command.h"
+#include "lha/commands/match.h"
+#include "lha/commands/selection.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
+#include "lha/sys/write_platform.h"
 
 namespace lha {
 namespace {

@@ -4,12 +4,12 @@
 // archive is not touched at all; otherwise it is rewritten beside itself
 // without those entries (archive_write.h) and the unmatched names are
 // reported with kErrNoMatch.
-#include "lha/archive_write.h"
-#include "lha/command.h"
-#include "lha/result.h"
-#include "lha/selection.h"
-#include "lha/sfx_frame.h"
-#include "lha/text.h"
+#include "lha/archive/archive_write.h"
+#include "lha/archive/sfx_frame.h"
+#include "lha/commands/command.h"
+#include "lha/commands/selection.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
 
 namespace lha {
 namespace {

@@ -8,14 +8,14 @@
 // natively, a Windows console program on Windows); -jw2, and no -jw on
 // Windows: the Windows program with a folder dialog. The native build
 // carries no Windows stub, so -jw2 there is kErrUnsupported.
-#include "lha/archive_write.h"
-#include "lha/command.h"
-#include "lha/result.h"
-#include "lha/selection.h"
-#include "lha/sfx_frame.h"
-#include "lha/sfx/stub_images.h"
-#include "lha/text.h"
-#include "lha/write_platform.h"
+#include "lha/archive/archive_write.h"
+#include "lha/archive/sfx_frame.h"
+#include "lha/commands/command.h"
+#include "lha/commands/selection.h"
+#include "lha/commands/stub_images.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
+#include "lha/sys/write_platform.h"
 
 namespace lha {
 namespace {

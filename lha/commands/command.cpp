@@ -8,10 +8,10 @@
 #include <exception>
 #include <new>
 
-#include "lha/command.h"
-#include "lha/fs.h"
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/commands/command.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 

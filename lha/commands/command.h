@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "lha/header.h"
-#include "lha/progress.h"
-#include "lha/stream.h"
-#include "lha/write_platform.h"
+#include "lha/common/progress.h"
+#include "lha/common/stream.h"
+#include "lha/format/header.h"
+#include "lha/sys/write_platform.h"
 
 namespace lha {
 

@@ -19,15 +19,15 @@
 #include <system_error>
 #include <thread>
 
-#include "lha/command.h"
-#include "lha/crc16.h"
-#include "lha/entry_time.h"
-#include "lha/macbinary.h"
-#include "lha/match.h"
-#include "lha/result.h"
-#include "lha/safepath.h"
-#include "lha/selection.h"
-#include "lha/text.h"
+#include "lha/commands/command.h"
+#include "lha/commands/match.h"
+#include "lha/commands/selection.h"
+#include "lha/common/result.h"
+#include "lha/format/crc16.h"
+#include "lha/format/entry_time.h"
+#include "lha/format/macbinary.h"
+#include "lha/format/safepath.h"
+#include "lha/format/text.h"
 
 namespace lha {
 

@@ -17,13 +17,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lha/command.h"
-#include "lha/entry_time.h"
-#include "lha/listing.h"
-#include "lha/match.h"
-#include "lha/result.h"
-#include "lha/selection.h"
-#include "lha/text.h"
+#include "lha/commands/command.h"
+#include "lha/commands/listing.h"
+#include "lha/commands/match.h"
+#include "lha/commands/selection.h"
+#include "lha/common/result.h"
+#include "lha/format/entry_time.h"
+#include "lha/format/text.h"
 
 namespace lha {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lha/header.h"
+#include "lha/format/header.h"
 
 namespace lha {
 

@@ -1,7 +1,7 @@
 // DOS-style wildcards and the name-selection rule. Names are UTF-8 here, so
 // '?' steps over a whole character and a CP932 trail byte can never be taken
 // for a '\' (the command line was converted before it was split).
-#include "lha/match.h"
+#include "lha/commands/match.h"
 
 namespace lha {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lha/header.h"
+#include "lha/format/header.h"
 
 namespace lha {
 

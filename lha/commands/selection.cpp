@@ -1,13 +1,13 @@
 // Opening an archive for reading and choosing entries by name.
-#include "lha/selection.h"
+#include "lha/commands/selection.h"
 
 #include <unordered_map>
 
-#include "lha/alias.h"
-#include "lha/listing.h"
-#include "lha/match.h"
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/commands/alias.h"
+#include "lha/commands/listing.h"
+#include "lha/commands/match.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
 
 namespace lha {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "lha/archive.h"
-#include "lha/command.h"
+#include "lha/archive/archive.h"
+#include "lha/commands/command.h"
 
 namespace lha {
 

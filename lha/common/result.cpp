@@ -1,4 +1,4 @@
-#include "lha/result.h"
+#include "lha/common/result.h"
 
 namespace lha {
 

@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
-#include "lha/result.h"
-#include "lha/stream.h"
+#include "lha/common/result.h"
+#include "lha/common/stream.h"
 
 namespace lha {
 

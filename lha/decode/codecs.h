@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "lha/decoder.h"
+#include "lha/decode/decoder.h"
 
 namespace lha {
 

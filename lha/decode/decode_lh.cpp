@@ -19,9 +19,9 @@
 //   offset symbol p:     p < 4 -> 1+p; else 1 + ((2 | p&1) << e) + e bits, e = (p-2)/2
 #include <cstring>
 
-#include "lha/codecs.h"
-#include "lha/decode_window.h"
-#include "lha/huffman_decode.h"
+#include "lha/decode/codecs.h"
+#include "lha/decode/decode_window.h"
+#include "lha/decode/huffman_decode.h"
 
 namespace lha {
 

@@ -18,9 +18,9 @@
 // decoded.
 #include <cstring>
 
-#include "lha/codecs.h"
-#include "lha/decode_window.h"
-#include "lha/huffman_decode.h"
+#include "lha/decode/codecs.h"
+#include "lha/decode/decode_window.h"
+#include "lha/decode/huffman_decode.h"
 
 namespace lha {
 

@@ -10,8 +10,8 @@
 // spaces, -lz5-'s with LArc's fixed pattern; encoders do match into both.
 #include <cstring>
 
-#include "lha/codecs.h"
-#include "lha/decode_window.h"
+#include "lha/decode/codecs.h"
+#include "lha/decode/decode_window.h"
 
 namespace lha {
 

@@ -25,9 +25,9 @@
 #include <string>
 #include <utility>
 
-#include "lha/codecs.h"
-#include "lha/decode_window.h"
-#include "lha/huffman_decode.h"
+#include "lha/decode/codecs.h"
+#include "lha/decode/decode_window.h"
+#include "lha/decode/huffman_decode.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>

@@ -1,5 +1,5 @@
 // The shared output buffer of the LZ decoders (see decode_window.h).
-#include "lha/decode_window.h"
+#include "lha/decode/decode_window.h"
 
 #include <algorithm>
 

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "lha/bitreader.h"
-#include "lha/decoder.h"
+#include "lha/decode/bitreader.h"
+#include "lha/decode/decoder.h"
 
 namespace lha {
 

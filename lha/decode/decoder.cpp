@@ -1,11 +1,11 @@
 // make_decoder: picks the codec for a method; stored methods copy through.
-#include "lha/decoder.h"
+#include "lha/decode/decoder.h"
 
 #include <string>
 
-#include "lha/bitreader.h"
-#include "lha/codecs.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/decode/bitreader.h"
+#include "lha/decode/codecs.h"
 
 namespace lha {
 

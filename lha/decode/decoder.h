@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "lha/method.h"
-#include "lha/stream.h"
+#include "lha/common/stream.h"
+#include "lha/format/method.h"
 
 namespace lha {
 

@@ -1,6 +1,6 @@
 // Building the two-level decode tables from code lengths (canonical codes:
 // shorter codes first, equal lengths in symbol order).
-#include "lha/huffman_decode.h"
+#include "lha/decode/huffman_decode.h"
 
 namespace lha::huffman {
 

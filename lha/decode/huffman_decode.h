@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lha/bitreader.h"
+#include "lha/decode/bitreader.h"
 
 namespace lha {
 

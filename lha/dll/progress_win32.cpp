@@ -11,7 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include "lha/utf16_win32.h"
+#include "lha/sys/utf16_win32.h"
 
 namespace lha {
 

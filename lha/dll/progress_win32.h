@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "lha/progress.h"
+#include "lha/common/progress.h"
 
 namespace lha {
 

@@ -16,10 +16,10 @@
 #include <optional>
 #include <string>
 
-#include "lha/alias.h"
-#include "lha/command.h"
+#include "lha/commands/alias.h"
+#include "lha/commands/command.h"
+#include "lha/common/result.h"
 #include "lha/dll/progress_win32.h"
-#include "lha/result.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Block layout of the LH static-Huffman family: table planning (shared by
 // the writer and the exact size estimate, so the two cannot drift apart),
 // the writer itself, and the cost models the parsers use.
-#include "lha/encode_block.h"
+#include "lha/encode/encode_block.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "lha/huffman_encode.h"
+#include "lha/encode/huffman_encode.h"
 
 namespace lha {
 

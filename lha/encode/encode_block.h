@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lha/bitwriter.h"
+#include "lha/encode/bitwriter.h"
 
 namespace lha {
 

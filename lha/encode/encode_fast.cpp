@@ -1,7 +1,7 @@
 // One-step lazy matching: a match is deferred by one byte when the next
 // position has a longer one. Three-byte matches far away cost more than the
 // three literals they replace, so they are not taken.
-#include "lha/encode_fast.h"
+#include "lha/encode/encode_fast.h"
 
 #include <algorithm>
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "lha/bitwriter.h"
-#include "lha/encode_block.h"
-#include "lha/matchfinder.h"
+#include "lha/encode/bitwriter.h"
+#include "lha/encode/encode_block.h"
+#include "lha/encode/matchfinder.h"
 
 namespace lha {
 

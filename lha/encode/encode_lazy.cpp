@@ -1,5 +1,5 @@
 // Lazy matching priced by bit costs; see encode_lazy.h.
-#include "lha/encode_lazy.h"
+#include "lha/encode/encode_lazy.h"
 
 #include <algorithm>
 

@@ -18,14 +18,14 @@
 #include <utility>
 #include <vector>
 
-#include "lha/bitwriter.h"
-#include "lha/encode_block.h"
-#include "lha/encode_fast.h"
-#include "lha/encode_lazy.h"
-#include "lha/encode_optimal.h"
-#include "lha/encoder.h"
-#include "lha/fs.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/encode/bitwriter.h"
+#include "lha/encode/encode_block.h"
+#include "lha/encode/encode_fast.h"
+#include "lha/encode/encode_lazy.h"
+#include "lha/encode/encode_optimal.h"
+#include "lha/encode/encoder.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 

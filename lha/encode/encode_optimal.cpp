@@ -1,5 +1,5 @@
 // The optimal-parse path of the LH encoders; see encode_optimal.h.
-#include "lha/encode_optimal.h"
+#include "lha/encode/encode_optimal.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Block splitting by dynamic programming; see encode_split.h.
-#include "lha/encode_split.h"
+#include "lha/encode/encode_split.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "lha/encode_block.h"
+#include "lha/encode/encode_block.h"
 
 namespace lha {
 

@@ -3,7 +3,7 @@
 // items of the top list pick the code, and a leaf's length is the number of
 // levels at which it is among the picked items. Only the leaf flags of each
 // level are kept, so the walk back down needs no package bookkeeping.
-#include "lha/huffman_encode.h"
+#include "lha/encode/huffman_encode.h"
 
 #include <algorithm>
 #include <cstring>

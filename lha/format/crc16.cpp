@@ -17,7 +17,7 @@
 // remains is congruent to the message mod P, so its 16 bytes have the same
 // CRC: the table finishes from there. An initial value is the same as that
 // value XOR-ed into the first two bytes.
-#include "lha/crc16.h"
+#include "lha/format/crc16.h"
 
 #include <array>
 #include <cstring>

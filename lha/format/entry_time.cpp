@@ -1,10 +1,10 @@
 // Calendar arithmetic without gmtime/localtime: days-from-civil in reverse
 // (the usual era/day-of-era decomposition), valid for any 64-bit time.
-#include "lha/entry_time.h"
+#include "lha/format/entry_time.h"
 
 #include <climits>
 
-#include "lha/fs.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-#include "lha/header.h"
+#include "lha/format/header.h"
 
 namespace lha {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lha/method.h"
+#include "lha/format/method.h"
 
 namespace lha {
 

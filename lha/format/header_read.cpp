@@ -25,10 +25,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lha/archive.h"
-#include "lha/crc16.h"
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/common/result.h"
+#include "lha/format/crc16.h"
+#include "lha/format/header_io.h"
+#include "lha/format/text.h"
 
 namespace lha {
 namespace {

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "lha/archive.h"
-#include "lha/crc16.h"
-#include "lha/fs.h"
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/common/result.h"
+#include "lha/format/crc16.h"
+#include "lha/format/header_io.h"
+#include "lha/format/text.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 namespace {

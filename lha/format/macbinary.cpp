@@ -3,7 +3,7 @@
 // version II, the length of a secondary header at 120. The sizes must add up
 // to the stream: that is what tells MacBinary from a file that merely starts
 // with a few zero bytes.
-#include "lha/macbinary.h"
+#include "lha/format/macbinary.h"
 
 namespace lha {
 

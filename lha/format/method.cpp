@@ -1,4 +1,4 @@
-#include "lha/method.h"
+#include "lha/format/method.h"
 
 #include <cstring>
 

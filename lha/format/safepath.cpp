@@ -1,7 +1,7 @@
 // Stored path -> safe relative path. One pass over the components; each rule
 // is applied to a component on its own, so nothing a later rule produces can
 // re-open what an earlier one closed (e.g. "..." made safe never becomes "..").
-#include "lha/safepath.h"
+#include "lha/format/safepath.h"
 
 #include <vector>
 

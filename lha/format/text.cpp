@@ -16,11 +16,11 @@
 //    well-formed EUC-JP and Shift-JIS reads one of them as either malformed or
 //    with half-width katakana (which a Shift-JIS name rarely has, and nearly
 //    every EUC-JP name turns into); else CP932.
-#include "lha/text.h"
+#include "lha/format/text.h"
 
 #include <cstring>
 
-#include "lha/text_codec.h"
+#include "lha/format/text_codec.h"
 
 namespace lha {
 namespace text_detail {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lha/header.h"
+#include "lha/format/header.h"
 
 namespace lha {
 

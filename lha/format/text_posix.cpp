@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "lha/result.h"
-#include "lha/text_codec.h"
+#include "lha/common/result.h"
+#include "lha/format/text_codec.h"
 
 namespace lha::text_detail {
 namespace {

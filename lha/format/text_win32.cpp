@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "lha/text_codec.h"
+#include "lha/format/text_codec.h"
 
 namespace lha::text_detail {
 namespace {

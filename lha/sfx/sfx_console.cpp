@@ -11,7 +11,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <shellapi.h>
-#include "lha/utf16_win32.h"
+#include "lha/sys/utf16_win32.h"
 #endif
 
 namespace {

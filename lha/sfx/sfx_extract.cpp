@@ -1,17 +1,17 @@
 // The shared part of the self-extracting programs; see sfx_extract.h.
 #include "lha/sfx/sfx_extract.h"
 
-#include "lha/command.h"
-#include "lha/fs.h"
-#include "lha/result.h"
-#include "lha/sfx/stub_images.h"
+#include "lha/commands/command.h"
+#include "lha/commands/stub_images.h"
+#include "lha/common/result.h"
+#include "lha/sys/fs.h"
 
 #ifdef _WIN32
 #include <windows.h>
 #else
 #include <unistd.h>
 #endif
-#include "lha/utf16_win32.h"
+#include "lha/sys/utf16_win32.h"
 
 namespace lha {
 

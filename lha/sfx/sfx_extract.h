@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lha/progress.h"
+#include "lha/common/progress.h"
 
 namespace lha::sfx {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "lha/result.h"
+#include "lha/common/result.h"
 #include "lha/sfx/sfx_extract.h"
-#include "lha/utf16_win32.h"
+#include "lha/sys/utf16_win32.h"
 
 namespace {
 

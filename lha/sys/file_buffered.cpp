@@ -1,10 +1,10 @@
 // Buffering for fs:: files; see file_buffered.h.
-#include "lha/file_buffered.h"
+#include "lha/sys/file_buffered.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "lha/result.h"
+#include "lha/common/result.h"
 
 namespace lha {
 

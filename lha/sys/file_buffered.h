@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "lha/fs.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 

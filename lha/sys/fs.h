@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "lha/stream.h"
+#include "lha/common/stream.h"
 
 namespace lha {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "lha/file_buffered.h"
-#include "lha/fs.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/sys/file_buffered.h"
+#include "lha/sys/fs.h"
 
 namespace lha {
 namespace {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 
-#include "lha/file_buffered.h"
-#include "lha/fs.h"
-#include "lha/result.h"
-#include "lha/utf16_win32.h"
+#include "lha/common/result.h"
+#include "lha/sys/file_buffered.h"
+#include "lha/sys/fs.h"
+#include "lha/sys/utf16_win32.h"
 
 namespace lha {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "lha/write_platform.h"
+#include "lha/sys/write_platform.h"
 
 namespace lha {
 

@@ -2,8 +2,8 @@
 // index, times as FILETIMEs. Paths arrive in UTF-8 and go to the W calls.
 #include <windows.h>
 
-#include "lha/write_platform.h"
-#include "lha/utf16_win32.h"
+#include "lha/sys/utf16_win32.h"
+#include "lha/sys/write_platform.h"
 
 namespace lha {
 namespace {

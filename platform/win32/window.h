@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/window.h"
 #include "platform/win32/owner.h"
+#include "platform/window.h"
 
 namespace sorvane::win32 {
 

@@ -2,9 +2,9 @@
 // order, the emptied text area, and the retry when the text did not fit.
 #include <gtest/gtest.h>
 
-#include "app/texts.h"
 #include "fakes/fake_platform.h"
 #include "fakes/listing_text.h"
+#include "form/texts.h"
 
 namespace sorvane {
 namespace {

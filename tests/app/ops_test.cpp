@@ -3,8 +3,8 @@
 // self-extracting executable.
 #include <gtest/gtest.h>
 
-#include "app/texts.h"
 #include "fakes/fake_platform.h"
+#include "form/texts.h"
 
 namespace sorvane {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "app/texts.h"
 #include "fakes/fake_platform.h"
+#include "form/texts.h"
 
 namespace sorvane {
 namespace {

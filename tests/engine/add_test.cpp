@@ -4,11 +4,11 @@
 // no failure or Cancel ever changes the archive that was there.
 #include <gtest/gtest.h>
 
-#include "lha/add_inputs.h"
-#include "lha/entry_time.h"
-#include "lha/result.h"
-#include "lha/text.h"
-#include "lha/write_platform.h"
+#include "lha/commands/add_inputs.h"
+#include "lha/common/result.h"
+#include "lha/format/entry_time.h"
+#include "lha/format/text.h"
+#include "lha/sys/write_platform.h"
 #include "write_fixture.h"
 
 namespace {

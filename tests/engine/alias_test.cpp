@@ -3,7 +3,7 @@
 // row cut (CP932 bytes throughout).
 #include <gtest/gtest.h>
 
-#include "lha/alias.h"
+#include "lha/commands/alias.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "header_builder.h"
-#include "lha/archive.h"
-#include "lha/text.h"
+#include "lha/archive/archive.h"
+#include "lha/format/text.h"
 #include "mem_file.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "lha/command.h"
+#include "lha/commands/command.h"
 
 namespace lha_test {
 

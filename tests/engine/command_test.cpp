@@ -1,14 +1,14 @@
 // The command line: tokens, switches, archive / base folder / names, and the
 // interpreter around the commands (charset of the line, pieces of a path
 // with blanks glued back, errors turned into codes and messages).
-#include "lha/command.h"
+#include "lha/commands/command.h"
 
 #include <gtest/gtest.h>
 
 #include "command_fixture.h"
-#include "lha/fs.h"
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
+#include "lha/sys/fs.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <set>
 #include <sstream>
 
-#include "lha/archive.h"
-#include "lha/fs.h"
+#include "lha/archive/archive.h"
+#include "lha/sys/fs.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "command_fixture.h"
-#include "lha/result.h"
-#include "lha/safepath.h"
+#include "lha/common/result.h"
+#include "lha/format/safepath.h"
 
 namespace {
 

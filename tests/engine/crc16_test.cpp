@@ -1,7 +1,7 @@
 // CRC-16/ARC: known values, and both ways (the sliced table, the folding of
 // 64- and 16-byte blocks where the CPU has carry-less multiplies) against a
 // bit-at-a-time reference at every length and alignment up to 600 bytes.
-#include "lha/crc16.h"
+#include "lha/format/crc16.h"
 
 #include <gtest/gtest.h>
 

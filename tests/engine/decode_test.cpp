@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "lha/crc16.h"
-#include "lha/decoder.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/decode/decoder.h"
+#include "lha/format/crc16.h"
 #include "lzh_walk.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // command, the archive is not touched.
 #include <gtest/gtest.h>
 
-#include "lha/result.h"
+#include "lha/common/result.h"
 #include "write_fixture.h"
 
 namespace {

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "header_builder.h"
-#include "lha/bitwriter.h"
-#include "lha/crc16.h"
-#include "lha/decoder.h"
-#include "lha/encode_block.h"
-#include "lha/encode_split.h"
-#include "lha/encoder.h"
-#include "lha/huffman_encode.h"
-#include "lha/matchfinder.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/decode/decoder.h"
+#include "lha/encode/bitwriter.h"
+#include "lha/encode/encode_block.h"
+#include "lha/encode/encode_split.h"
+#include "lha/encode/encoder.h"
+#include "lha/encode/huffman_encode.h"
+#include "lha/encode/matchfinder.h"
+#include "lha/format/crc16.h"
 
 #ifndef _WIN32
 #include <unistd.h>

@@ -3,8 +3,8 @@
 // names, a command acts on exactly the entries they stand for, or on none.
 #include <gtest/gtest.h>
 
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/common/result.h"
+#include "lha/format/text.h"
 #include "write_fixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "command_fixture.h"
-#include "lha/fs.h"
-#include "lha/result.h"
-#include "lha/safepath.h"
+#include "lha/common/result.h"
+#include "lha/format/safepath.h"
+#include "lha/sys/fs.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <chrono>
 #include <filesystem>
 
-#include "lha/fs.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/sys/fs.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lha/crc16.h"
+#include "lha/format/crc16.h"
 
 namespace testing_lha {
 

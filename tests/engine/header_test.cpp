@@ -6,7 +6,7 @@
 #include <random>
 
 #include "header_builder.h"
-#include "lha/archive.h"
+#include "lha/archive/archive.h"
 #include "mem_file.h"
 
 namespace {

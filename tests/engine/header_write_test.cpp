@@ -4,10 +4,10 @@
 // taken for the end-of-archive mark.
 #include <gtest/gtest.h>
 
-#include "lha/archive.h"
-#include "lha/entry_time.h"
-#include "lha/result.h"
-#include "lha/text.h"
+#include "lha/archive/archive.h"
+#include "lha/common/result.h"
+#include "lha/format/entry_time.h"
+#include "lha/format/text.h"
 #include "mem_file.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The listing layout, byte for byte, and read back the way Sorvane reads it:
 // the first "--" opens, two lines per entry, fields at fixed columns.
-#include "lha/listing.h"
+#include "lha/commands/listing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "command_fixture.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "lha/method.h"
-#include "lha/stream.h"
+#include "lha/common/stream.h"
+#include "lha/format/method.h"
 #include "tests/fuzz/mem_file.h"
 
 namespace lzh_walk {

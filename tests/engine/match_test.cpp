@@ -2,9 +2,9 @@
 // shortened name Sorvane shows.
 #include <gtest/gtest.h>
 
-#include "lha/match.h"
-#include "lha/result.h"
-#include "lha/selection.h"
+#include "lha/commands/match.h"
+#include "lha/commands/selection.h"
+#include "lha/common/result.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "lha/fs.h"
+#include "lha/sys/fs.h"
 
 namespace testing_lha {
 

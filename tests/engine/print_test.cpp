@@ -3,7 +3,7 @@
 // after the entry's bytes; refused where there is no data stream (the DLL).
 #include <gtest/gtest.h>
 
-#include "lha/result.h"
+#include "lha/common/result.h"
 #include "write_fixture.h"
 
 namespace {

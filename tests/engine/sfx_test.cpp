@@ -5,11 +5,11 @@
 
 #include <cstdlib>
 
-#include "lha/result.h"
-#include "lha/sfx/stub_images.h"
-#include "lha/sfx_frame.h"
+#include "lha/archive/sfx_frame.h"
+#include "lha/commands/stub_images.h"
+#include "lha/common/result.h"
+#include "lha/sys/write_platform.h"
 #include "mem_file.h"
-#include "lha/write_platform.h"
 #include "write_fixture.h"
 
 namespace {

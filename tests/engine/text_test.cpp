@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "lha/archive.h"
-#include "lha/fs.h"
-#include "lha/text.h"
+#include "lha/archive/archive.h"
+#include "lha/format/text.h"
+#include "lha/sys/fs.h"
 
 namespace {
 

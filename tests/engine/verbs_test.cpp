@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "lha/result.h"
-#include "lha/write_platform.h"
+#include "lha/common/result.h"
+#include "lha/sys/write_platform.h"
 #include "write_fixture.h"
 
 #ifdef _WIN32

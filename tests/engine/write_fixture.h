@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "command_fixture.h"
-#include "lha/archive.h"
-#include "lha/command.h"
-#include "lha/progress.h"
+#include "lha/archive/archive.h"
+#include "lha/commands/command.h"
+#include "lha/common/progress.h"
 
 namespace write_test {
 

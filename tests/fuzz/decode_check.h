@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "lha/decoder.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/decode/decoder.h"
 #include "tests/fuzz/mem_file.h"
 
 namespace lha_fuzz {

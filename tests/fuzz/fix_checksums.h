@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lha/crc16.h"
+#include "lha/format/crc16.h"
 
 namespace lha_fuzz {
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <vector>
 
-#include "lha/decoder.h"
-#include "lha/encoder.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
+#include "lha/decode/decoder.h"
+#include "lha/encode/encoder.h"
 #include "tests/fuzz/mem_file.h"
 
 namespace {

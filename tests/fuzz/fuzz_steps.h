@@ -24,12 +24,12 @@
 #include <string>
 #include <vector>
 
-#include "lha/archive.h"
-#include "lha/command.h"
-#include "lha/crc16.h"
-#include "lha/progress.h"
-#include "lha/result.h"
-#include "lha/safepath.h"
+#include "lha/archive/archive.h"
+#include "lha/commands/command.h"
+#include "lha/common/progress.h"
+#include "lha/common/result.h"
+#include "lha/format/crc16.h"
+#include "lha/format/safepath.h"
 #include "tests/fuzz/mem_file.h"
 
 namespace lha_fuzz {

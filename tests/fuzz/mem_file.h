@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lha/fs.h"
-#include "lha/result.h"
-#include "lha/stream.h"
+#include "lha/common/result.h"
+#include "lha/common/stream.h"
+#include "lha/sys/fs.h"
 
 namespace lha_fuzz {
 

@@ -15,9 +15,9 @@
 #include <set>
 
 #include "../engine/write_fixture.h"
-#include "lha/archive.h"
-#include "lha/fs.h"
-#include "lha/text.h"
+#include "lha/archive/archive.h"
+#include "lha/format/text.h"
+#include "lha/sys/fs.h"
 #include "peers.h"
 
 namespace {

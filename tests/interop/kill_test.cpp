@@ -14,10 +14,10 @@
 #include <set>
 #include <thread>
 
+#include "lha/archive/archive.h"
+#include "lha/common/result.h"
+#include "lha/sys/fs.h"
 #include "write_fixture.h"
-#include "lha/archive.h"
-#include "lha/fs.h"
-#include "lha/result.h"
 
 namespace {
 

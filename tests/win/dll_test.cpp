@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "command_fixture.h"
-#include "lha/result.h"
+#include "lha/common/result.h"
 
 namespace {
 

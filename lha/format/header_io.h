@@ -1,0 +1,30 @@
+// Reading and writing one header, at every header level. The archive walk
+// (lha/archive) calls these; so do the tools that patch a single header.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "lha/common/stream.h"
+#include "lha/format/header.h"
+#include "lha/sys/fs.h"
+
+namespace lha {
+
+// Parses one header at offset; nullopt at the end-of-archive mark (a 0 byte)
+// or end of file. Throws lha::Error(kErrBadHeader) for a damaged header.
+// Entry::path is converted by a guess on that one name (read_archive uses the
+// archive's charset instead).
+std::optional<Entry> parse_header(File& f, uint64_t offset);
+// The same for a walk over many headers: fills e (default-constructed) and
+// returns false at the end mark, reuses buf between calls, and leaves
+// Entry::path, symlink_target and comment for the caller to convert.
+bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& buf, Entry& e);
+
+// Writes e's header at the current position of out, at header level 0, 1 or
+// 2, names in charset cs. For level 0/1 packed_size is part of the header and
+// must be known; the writer patches it afterwards through File when needed.
+// Returns the bytes written.
+uint32_t write_header(OutStream& out, const Entry& e, int level, Charset cs);
+
+}  // namespace lha
