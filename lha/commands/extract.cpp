@@ -17,7 +17,6 @@
 
 #include "lha/commands/command.h"
 #include "lha/commands/entry_decode.h"
-#include "lha/commands/match.h"
 #include "lha/commands/selection.h"
 #include "lha/common/result.h"
 #include "lha/format/crc16.h"
@@ -29,27 +28,6 @@
 namespace lha {
 
 namespace {
-
-// DOS-family archivers (level-0 headers, MS-DOS, OS/2, Atari) store names in
-// capitals because their file systems had no case. On a Unix file system
-// such a name is written in lower case, as Unix archivers always have; a
-// name with any small letter is kept, and Windows keeps every name as stored.
-std::string native_case(const Entry& e, std::string rel) {
-  if (kWindowsPathRules) return rel;
-  if (e.os_id != 0 && e.os_id != 'M' && e.os_id != '2' && e.os_id != 'a') return rel;
-  for (char c : e.path)
-    if (c >= 'a' && c <= 'z') return rel;
-  for (char& c : rel)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return rel;
-}
-
-// Where an entry goes below the base, or nullopt (why set) when refused.
-std::optional<std::string> target_path(const Entry& e, std::string* why) {
-  std::optional<std::string> rel = safe_relative_path(e.path, kWindowsPathRules, why);
-  if (rel) *rel = native_case(e, std::move(*rel));
-  return rel;
-}
 
 std::string temp_suffix() {
   static std::atomic<uint64_t> counter{0};
@@ -124,7 +102,7 @@ class Extractor {
   void collect_link_paths() {
     for (const Entry& e : archive_.archive.entries) {
       if (!is_link(e)) continue;
-      if (auto rel = target_path(e, nullptr); rel && !rel->empty()) link_paths_.insert(*rel);
+      if (auto rel = disk_path(e, false, nullptr); rel && !rel->empty()) link_paths_.insert(*rel);
     }
   }
 
@@ -161,10 +139,9 @@ class Extractor {
 
   void one_entry(const Entry& e, Tracker& tracker) {
     std::string why;
-    std::optional<std::string> safe = target_path(e, &why);
+    std::optional<std::string> safe = disk_path(e, flatten_, &why);
     if (!safe) return fail(kErrUnsafePath, "refused (" + why + ")", e);
-    std::string rel = *safe;
-    if (flatten_) rel = std::string(last_component(rel));
+    const std::string& rel = *safe;
     if (rel.empty()) {
       if (!is_folder(e)) fail(kWarnSkipped, "skipped (no file name)", e);
       return;

@@ -85,6 +85,20 @@ std::optional<std::string> safe_relative_path(std::string_view stored, bool wind
   return out;
 }
 
+std::optional<std::string> disk_path(const Entry& e, bool flatten, std::string* why,
+                                     bool windows_rules) {
+  std::optional<std::string> rel = safe_relative_path(e.path, windows_rules, why);
+  if (!rel) return rel;
+  if (flatten) rel->erase(0, rel->rfind('/') + 1);  // npos + 1 == 0: nothing to drop
+  const bool dos_family = e.os_id == 0 || e.os_id == 'M' || e.os_id == '2' || e.os_id == 'a';
+  if (windows_rules || !dos_family) return rel;
+  for (char c : e.path)
+    if (c >= 'a' && c <= 'z') return rel;
+  for (char& c : *rel)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return rel;
+}
+
 bool symlink_target_safe(std::string_view link_rel, std::string_view target) {
   if (target.empty() || is_sep(target[0])) return false;
   if (target.size() >= 2 && target[1] == ':') return false;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "lha/format/header.h"
+
 namespace lha {
 
 #ifdef _WIN32
@@ -24,6 +26,17 @@ inline constexpr bool kWindowsPathRules = false;
 // entry names no file at all).
 std::optional<std::string> safe_relative_path(std::string_view stored, bool windows_rules,
                                               std::string* why);
+
+// The name entry e gets on disk: a path below the base folder, '/' between
+// components. It is safe_relative_path of the stored path; off Windows a
+// path that a DOS-family archiver stored all in capitals (level-0 headers,
+// MS-DOS, OS/2, Atari: their file systems had no case) is written in lower
+// case, as Unix archivers always have, while Windows keeps every name as
+// stored; with flatten ("e") only the last component is kept. nullopt (*why
+// set) when the entry is refused, "" when it names no file. Extraction
+// writes here and the library reports this path to its callers: one rule.
+std::optional<std::string> disk_path(const Entry& e, bool flatten, std::string* why,
+                                     bool windows_rules = kWindowsPathRules);
 
 // CON, nul.txt, Com1.tar.gz ... (case-insensitive).
 bool is_windows_device_name(std::string_view component);
