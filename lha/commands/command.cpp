@@ -227,16 +227,20 @@ CommandOutput run_command(std::string_view command_line, const CommandContext& c
         throw Error(kErrUsage, "--exact names entries; it does not go with this command");
       if (c.names.empty()) throw Error(kErrUsage, "--exact needs the names of the entries");
     }
+    if (ctx.targets_only && c.command != 'x' && c.command != 'e')
+      throw Error(kErrUsage, "only x and e write entries to disk");
     out.text_is_messages = c.command == 'p';
     // p's output is the data: no progress line in between.
-    if (!c.has("n") && c.command != 'p' && ctx.make_progress) progress = ctx.make_progress();
+    if (!c.has("n") && c.command != 'p' && !ctx.targets_only && ctx.make_progress)
+      progress = ctx.make_progress();
     io.progress = progress.get();
     io.data = ctx.data_out;
+    if (ctx.targets_only) io.targets = &out.targets;
     switch (c.command) {
       case 'l':
       case 'v': out.code = cmd_list(c, io); break;
       case 'x':
-      case 'e': out.code = cmd_extract(c, io); break;
+      case 'e': out.code = io.targets ? cmd_targets(c, io) : cmd_extract(c, io); break;
       case 't': out.code = cmd_test(c, io); break;
       case 'p': out.code = cmd_print(c, io); break;
       case 'a':

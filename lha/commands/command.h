@@ -24,6 +24,9 @@ struct CommandContext {
   // Where "p" writes the entries' bytes (unlha: standard output). Without
   // one, as in the DLL, whose output is text, "p" is refused.
   OutStream* data_out = nullptr;
+  // "x", "e": write nothing, and give in CommandOutput::targets where each
+  // selected entry would be written. Any other command is refused.
+  bool targets_only = false;
 };
 
 // An archive as a listing found it, so that a caller keeping the text can
@@ -44,6 +47,7 @@ struct CommandOutput {
   // "p": the data went to data_out and the text holds only messages.
   bool text_is_messages = false;
   std::optional<ArchiveStamp> listed;  // l, v: the archive the text lists
+  std::vector<std::string> targets;    // targets_only: full paths, UTF-8
 };
 
 CommandOutput run_command(std::string_view command_line, const CommandContext& ctx);
@@ -73,12 +77,14 @@ struct CommandIo {
   Progress* progress = nullptr;
   OutStream* data = nullptr;  // "p" only
   std::optional<ArchiveStamp> listed;  // set by l and v
+  std::vector<std::string>* targets = nullptr;  // x, e: report here, write nothing
 };
 
 // The commands; each returns its result code and appends to io.text. They
 // may also throw lha::Error, which run_command turns into its code and message.
 int cmd_list(const ParsedCommand& c, CommandIo& io);     // l, v
 int cmd_extract(const ParsedCommand& c, CommandIo& io);  // x, e
+int cmd_targets(const ParsedCommand& c, CommandIo& io);  // x, e with io.targets
 int cmd_test(const ParsedCommand& c, CommandIo& io);     // t
 int cmd_print(const ParsedCommand& c, CommandIo& io);    // p
 int cmd_add(const ParsedCommand& c, CommandIo& io);      // a u f m c
