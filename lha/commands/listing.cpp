@@ -3,7 +3,7 @@
 //   heading lines (fixed text: no user text, no "--")
 //   ---------------------------------------------------------------------------
 //   <stored name>
-//   1-16 blank ("v": OS, header level)   17-24 original   27-34 packed
+//   1-16 blank ("v": OS, header level, 16 blank)   17-24 original   27-34 packed
 //   36-41 ratio   43-50 yy-mm-dd   52-59 hh:mm:ss   61- attr method CRC
 //   ...
 //   ---------------------------------------------------------------------------
@@ -298,7 +298,7 @@ void append_listing(std::string& out, const std::vector<const Entry*>& entries,
     append_listing_name(out, *e, full);
     out += '\n';
     if (opt.verbose)
-      std::snprintf(line, sizeof line, "  %-10.10s lv%u", os_name(e->os_id), e->level % 10u);
+      std::snprintf(line, sizeof line, "  %-9.9s lv%u ", os_name(e->os_id), e->level % 10u);
     else
       std::memset(line, ' ', 16);
     char* p = put_fields(line + 16, e->original_size, e->packed_size, e);

@@ -194,12 +194,34 @@ TEST(Listing, VerboseAddsDetailInTheSameColumns) {
                        lha_test::build_lzh({{.name = "d/f.txt", .data = "abc", .os = 'U'}, link}));
   lha::CommandOutput out = lha_test::run("v " + lha_test::u8(t.path() / "a.lzh"));
   ASSERT_EQ(out.code, lha::kOk) << out.text;
-  EXPECT_NE(out.text.find("\nd/f.txt\n  Unix       lv2       3         3 100.0% "),
+  EXPECT_NE(out.text.find("\nd/f.txt\n  Unix      lv2        3         3 100.0% "),
             std::string::npos)
       << out.text;
   EXPECT_NE(out.text.find("-rw-r--r--"), std::string::npos);
   EXPECT_NE(out.text.find(" -> target.txt"), std::string::npos);
   ASSERT_EQ(program_reads(out.text).size(), 3u);
+}
+
+// Column 16 stays blank in "v", before a size that fills all 8 of its
+// columns, whatever the OS name.
+TEST(Listing, VerboseKeepsABlankBeforeTheSize) {
+  std::vector<lha::Entry> v;
+  for (uint8_t os : {'w', 'W', 'm', 'H', 'U', '?'}) {
+    v.push_back(make("BIG.BIN", 5000000000ull, 99999999, "-lh7-", 0xFFFF, k1999_12_31_235958));
+    v.back().os_id = os;
+    v.back().level = 2;
+  }
+  std::string text;
+  lha::append_listing(text, pointers(v), {.verbose = true});
+  size_t p = text.find('\n', text.find("--") + 1);
+  for (size_t i = 0; i < v.size(); ++i) {
+    p = text.find('\n', p + 1);  // the end of the name line
+    const std::string line = text.substr(p + 1, text.find('\n', p + 1) - p - 1);
+    EXPECT_EQ(line.substr(12, 12), "lv2 4882812K") << line;  // columns 13-24
+    p = text.find('\n', p + 1);
+  }
+  EXPECT_NE(text.find("  Windows95 lv2 4882812K"), std::string::npos) << text;
+  EXPECT_NE(text.find("  Macintosh lv2 4882812K"), std::string::npos) << text;
 }
 
 // A comment is header text: shown last, control bytes as '?' like names.
