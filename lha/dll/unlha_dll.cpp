@@ -20,6 +20,7 @@
 #include "lha/commands/command.h"
 #include "lha/common/result.h"
 #include "lha/dll/progress_win32.h"
+#include "lha/sys/utf16_win32.h"
 
 namespace {
 
@@ -119,4 +120,44 @@ extern "C" int WINAPI UnLhaSetCursorMode(int mode) {
 extern "C" DWORD WINAPI UnLhaOutputNeeded(void) {
   std::lock_guard<std::mutex> lock(g_mutex);
   return g_needed;
+}
+
+// Where the "x" or "e" command line `command` (CP932, as for UnLha) would
+// write each entry it selects, without writing anything: full paths in
+// UTF-16, each ended by a NUL and the list by one more. The path is the one
+// extraction writes to, which the CP932 text of the listing may not spell
+// ("??.txt" for a UTF-8 "한국.txt") and the safety rules may have changed
+// ("_CON.txt"). Returns the characters the list needs, both final NULs
+// counted, and writes it when `room` holds that many (else an empty list,
+// room allowing); 0 when there is no path to tell: the command is no x or e,
+// cannot be read, or selects nothing that would be written.
+extern "C" DWORD WINAPI UnLhaTargetPathsW(const char* command, wchar_t* paths, DWORD room) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  std::wstring list;
+  try {
+    lha::CommandContext ctx;
+    ctx.io_charset = lha::Charset::kCp932;
+    ctx.targets_only = true;
+    lha::CommandOutput out = lha::run_command(command ? command : "", ctx);
+    for (const std::string& target : out.targets) {
+      std::wstring w = lha::widen(target);
+      DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+      if (n > 0) {
+        std::wstring full(n, L'\0');
+        n = GetFullPathNameW(w.c_str(), n, full.data(), nullptr);
+        full.resize(n);
+        w = std::move(full);
+      }
+      list += w;
+      list += L'\0';
+    }
+  } catch (...) {
+    list.clear();
+  }
+  if (paths && room > 0) paths[0] = L'\0';
+  if (paths && room > 1) paths[1] = L'\0';
+  if (list.empty()) return 0;
+  list += L'\0';
+  if (paths && room >= list.size()) std::memcpy(paths, list.data(), list.size() * sizeof(wchar_t));
+  return static_cast<DWORD>(list.size());
 }

@@ -19,6 +19,7 @@ namespace {
 using UnLhaFn = int(WINAPI*)(const char*, char*, DWORD);
 using CursorFn = int(WINAPI*)(int);
 using NeededFn = DWORD(WINAPI*)();
+using TargetsFn = DWORD(WINAPI*)(const char*, wchar_t*, DWORD);
 
 std::wstring widen(const std::string& s, UINT cp) {
   int n = MultiByteToWideChar(cp, 0, s.data(), int(s.size()), nullptr, 0);
@@ -174,6 +175,65 @@ TEST_F(Dll, ExtractsIntoAJapaneseFolder) {
   EXPECT_EQ(call("e -m2 " + archive_ + " " + win_out + "\\ \xE6\x97\xA5\xE6\x9C\xAC.txt", 20000),
             lha::kOk);
   EXPECT_TRUE(std::filesystem::exists(lha_test::from_u8(out + "/\xE6\x97\xA5\xE6\x9C\xAC.txt")));
+}
+
+// The path the library tells for an entry is the file its extraction writes,
+// for a row the CP932 listing cannot spell and for names the safety rules
+// change; asking writes nothing and runs no other command.
+TEST_F(Dll, TargetPathsNameTheFilesWritten) {
+  auto targets = reinterpret_cast<TargetsFn>(
+      reinterpret_cast<void*>(GetProcAddress(module_, "UnLhaTargetPathsW")));
+  ASSERT_NE(targets, nullptr);
+  const std::string arc = folder_ + "/u.lzh";  // UTF-8 names under 'U'
+  const std::vector<lha_test::FixtureEntry> entries = {
+      {.name = "caf\xC3\xA9\xE2\x98\x83.txt", .data = "cafe"},
+      {.name = "\xED\x95\x9C\xEA\xB5\xAD.txt", .data = "korean"},
+      {.name = "a?b.txt", .data = "question"},
+      {.name = "CON.txt", .data = "device"},
+      {.name = "docs/x.txt", .data = "folder"}};
+  lha_test::write_file(lha_test::from_u8(arc), lha_test::build_lzh(entries));
+  std::string win_out = folder_ + "/\xE5\x87\xBA\xE5\x8A\x9B";  // 出力
+  for (char& c : win_out)
+    if (c == '/') c = '\\';
+  struct Case {
+    std::string listed, written, data;
+  } cases[] = {
+      {"caf??.txt", "caf\xC3\xA9\xE2\x98\x83.txt", "cafe"},
+      {"??.txt", "\xED\x95\x9C\xEA\xB5\xAD.txt", "korean"},
+      {"a?b.txt", "a_b.txt", "question"},
+      {"CON.txt", "_CON.txt", "device"},
+      {"docs/x.txt", "x.txt", "folder"},
+  };
+  std::string listing;
+  ASSERT_EQ(call("l \"" + arc + "\" -x1", 20000, &listing), lha::kOk);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listed);
+    ASSERT_NE(listing.find("\n" + c.listed + "\n"), std::string::npos) << listing;
+    const std::string line =
+        "e -m2 --exact \"" + arc + "\" \"" + win_out + "\\\" \"" + c.listed + "\"";
+    std::vector<wchar_t> list(1024, L'#');
+    DWORD n = targets(cp932(line).c_str(), list.data(), DWORD(list.size()));
+    const std::wstring path = list.data();
+    EXPECT_EQ(n, path.size() + 2);
+    EXPECT_EQ(list[path.size() + 1], L'\0');
+    EXPECT_EQ(path, widen(win_out + "\\" + c.written, CP_UTF8));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    ASSERT_EQ(call(line, 20000), lha::kOk);
+    EXPECT_EQ(lha_test::read_file(path), c.data);
+
+    // Too little room: the size it needs, and an empty list.
+    EXPECT_EQ(targets(cp932(line).c_str(), nullptr, 0), n);
+    EXPECT_EQ(targets(cp932(line).c_str(), list.data(), n - 1), n);
+    EXPECT_EQ(list[0], L'\0');
+    EXPECT_EQ(list[1], L'\0');
+  }
+  const std::string bytes = lha_test::read_file(lha_test::from_u8(arc));
+  wchar_t none[8];
+  EXPECT_EQ(targets(cp932("d --exact \"" + arc + "\" \"" + win_out + "\\\" a?b.txt").c_str(), none, 8), 0u);
+  EXPECT_EQ(targets(cp932("e --exact \"" + arc + "\" \"" + win_out + "\\\" nope.txt").c_str(), none, 8), 0u);
+  EXPECT_EQ(targets(nullptr, none, 8), 0u);
+  EXPECT_EQ(lha_test::read_file(lha_test::from_u8(arc)), bytes);
 }
 
 TEST_F(Dll, ResultCodes) {
