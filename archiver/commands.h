@@ -46,10 +46,12 @@ inline std::string SfxCommand(const std::string& archive, const std::string& fol
   return "s " + Quote(archive) + " " + Quote(folder + "\\") + " -jw2";
 }
 // The viewer's command line: the program (quoted only when it needs it, as
-// the lookup gives it bare) and the document, whose name comes from the archive.
-inline std::string ViewerCommand(const std::string& viewer, const std::string& document) {
-  bool bare = viewer.find(' ') != std::string::npos && viewer.front() != '"';
-  return (bare ? Quote(viewer) : viewer) + " " + Quote(document);
+// the lookup gives it bare) and the document, whose name comes from the
+// archive. UTF-16, as the library tells the document's path.
+inline std::u16string ViewerCommand(const std::u16string& viewer, const std::u16string& document) {
+  bool bare = viewer.find(u' ') != std::u16string::npos && viewer.front() != u'"';
+  std::u16string program = bare ? u'"' + viewer + u'"' : viewer;
+  return program + u" \"" + document + u'"';
 }
 
 }  // namespace sorvane

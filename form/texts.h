@@ -16,6 +16,10 @@ inline constexpr char kCaptionPrefix[] = "Sorvane Ver.97.12  ";
 inline constexpr char kMessageTitle[] = "SORVLIST";
 // "err"  a failed archiver command
 inline constexpr char kErr[] = "err";
+// "ファイルを表示できません"  Read text found no file to show (the row's name follows)
+inline constexpr char kCannotShow[] = "\x83t\x83@\x83\x43\x83\x8B\x82\xF0\x95\x5C\x8E\xA6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// "表示するプログラムを起動できません"  the program associated with text files did not start
+inline constexpr char kViewerNotStarted[] = "\x95\x5C\x8E\xA6\x82\xB7\x82\xE9\x83v\x83\x8D\x83O\x83\x89\x83\x80\x82\xF0\x8BN\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 // "ＭＳ ゴシック"  window font, 9 pt, charset 128
 inline constexpr char kFontFace[] = "\x82l\x82r \x83S\x83V\x83\x62\x83N";
 // "ファイル名      オリジナル 　　   圧縮後 圧縮率   日付     時間"  column header over the list (two U+3000)

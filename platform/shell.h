@@ -14,8 +14,9 @@ class IShell {
   virtual int FindExecutable(const std::string& file, const std::string& dir,
                              std::string& buffer) = 0;
   // Starts a program from a command line in a normal activated window and
-  // returns at once.
-  virtual void StartProgram(const std::string& command_line) = 0;
+  // returns at once; false when it could not be started. The line is UTF-16,
+  // as Windows takes it, so a document's path keeps every character.
+  virtual bool StartProgram(const std::u16string& command_line) = 0;
 };
 
 class ISystem {
@@ -27,6 +28,10 @@ class ISystem {
   virtual std::string GetEnv(const std::string& name) = 0;        // "" when unset
   virtual bool CreateTextFile(const std::string& path, const std::string& text) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
+  // CP932 text as UTF-16, by the system's tables.
+  virtual std::u16string Widen(const std::string& sjis) = 0;
+  // Whether path names a file that is there (a folder is not one).
+  virtual bool FileExists(const std::u16string& path) = 0;
 };
 
 }  // namespace sorvane

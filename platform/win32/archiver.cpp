@@ -2,11 +2,16 @@
 //   int   UnLha(const char* command, char* output, DWORD size)
 //   int   UnLhaSetCursorMode(int mode)
 //   DWORD UnLhaOutputNeeded(void)        (optional)
+//   DWORD UnLhaTargetPathsW(const char* command, wchar_t* paths, DWORD room)
+//                                        (optional: UTF-16 paths, NUL after
+//                                        each and one more at the end)
 // Command and output are CP932 bytes, handed over untouched.
 #include "platform/win32/archiver.h"
 
 #include <algorithm>
 #include <vector>
+
+#include "platform/win32/cp932.h"
 
 namespace sorvane::win32 {
 
@@ -22,6 +27,8 @@ bool DllArchiver::Load(const std::wstring& dll_path) {
       reinterpret_cast<void*>(GetProcAddress(module_, "UnLhaSetCursorMode")));
   output_needed_ = reinterpret_cast<OutputNeededFn>(
       reinterpret_cast<void*>(GetProcAddress(module_, "UnLhaOutputNeeded")));
+  target_paths_ = reinterpret_cast<TargetPathsFn>(
+      reinterpret_cast<void*>(GetProcAddress(module_, "UnLhaTargetPathsW")));
   if (!unlha_) {
     FreeLibrary(module_);
     module_ = nullptr;
@@ -46,5 +53,18 @@ int DllArchiver::UnLhaSetCursorMode(int mode) {
 }
 
 uint32_t DllArchiver::OutputNeeded() { return output_needed_ ? output_needed_() : 0; }
+
+std::u16string DllArchiver::TargetPath(const std::string& command) {
+  if (!target_paths_) return {};
+  // Room for the usual path at once; the list's own size when it is longer.
+  std::vector<wchar_t> list(1024, L'\0');
+  DWORD need = target_paths_(command.c_str(), list.data(), DWORD(list.size()));
+  if (need > list.size()) {
+    list.assign(need, L'\0');
+    if (target_paths_(command.c_str(), list.data(), need) != need) return {};
+  }
+  if (need == 0) return {};
+  return Utf16(list.data());
+}
 
 }  // namespace sorvane::win32

@@ -20,16 +20,19 @@ class DllArchiver : public IArchiver {
   int UnLha(const std::string& command, std::string& output, uint32_t size) override;
   int UnLhaSetCursorMode(int mode) override;
   uint32_t OutputNeeded() override;
+  std::u16string TargetPath(const std::string& command) override;
 
  private:
   using UnLhaFn = int(WINAPI*)(const char*, char*, DWORD);
   using SetCursorModeFn = int(WINAPI*)(int);
   using OutputNeededFn = DWORD(WINAPI*)();
+  using TargetPathsFn = DWORD(WINAPI*)(const char*, wchar_t*, DWORD);
 
   HMODULE module_ = nullptr;
   UnLhaFn unlha_ = nullptr;
   SetCursorModeFn set_cursor_mode_ = nullptr;
   OutputNeededFn output_needed_ = nullptr;
+  TargetPathsFn target_paths_ = nullptr;
 };
 
 class MissingArchiver : public IArchiver {
@@ -40,6 +43,7 @@ class MissingArchiver : public IArchiver {
   int UnLha(const std::string&, std::string&, uint32_t) override { return kUnavailable; }
   int UnLhaSetCursorMode(int) override { return 0; }
   uint32_t OutputNeeded() override { return 0; }
+  std::u16string TargetPath(const std::string&) override { return {}; }
 };
 
 }  // namespace sorvane::win32

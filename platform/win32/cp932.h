@@ -10,4 +10,8 @@ std::wstring Wide(const std::string& sjis);
 std::string Sjis(const std::wstring& wide);
 std::string Sjis(const wchar_t* wide);
 
+// The model's UTF-16 (char16_t) and Windows' (wchar_t, also 16 bits).
+inline std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+inline std::u16string Utf16(const std::wstring& w) { return std::u16string(w.begin(), w.end()); }
+
 }  // namespace sorvane::win32

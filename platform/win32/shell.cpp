@@ -27,7 +27,7 @@ int Shell::FindExecutable(const std::string& file, const std::string& dir, std::
   return int(reinterpret_cast<INT_PTR>(rc));
 }
 
-void Shell::StartProgram(const std::string& command_line) {
+bool Shell::StartProgram(const std::u16string& command_line) {
   std::wstring cmd = Wide(command_line);
   std::vector<wchar_t> writable(cmd.begin(), cmd.end());
   writable.push_back(L'\0');
@@ -36,10 +36,11 @@ void Shell::StartProgram(const std::string& command_line) {
   si.dwFlags = STARTF_USESHOWWINDOW;
   si.wShowWindow = SW_SHOWNORMAL;
   PROCESS_INFORMATION pi{};
-  if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-  }
+  if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
 }
 
 std::string System::CurrentDirectory() {
@@ -88,5 +89,12 @@ bool System::CreateTextFile(const std::string& path, const std::string& text) {
 }
 
 bool System::DeleteFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
+
+std::u16string System::Widen(const std::string& sjis) { return Utf16(Wide(sjis)); }
+
+bool System::FileExists(const std::u16string& path) {
+  DWORD attr = GetFileAttributesW(Wide(path).c_str());
+  return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
+}
 
 }  // namespace sorvane::win32

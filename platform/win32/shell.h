@@ -9,7 +9,7 @@ namespace sorvane::win32 {
 class Shell : public IShell {
  public:
   int FindExecutable(const std::string& file, const std::string& dir, std::string& buffer) override;
-  void StartProgram(const std::string& command_line) override;
+  bool StartProgram(const std::u16string& command_line) override;
 };
 
 class System : public ISystem {
@@ -22,6 +22,8 @@ class System : public ISystem {
   std::string GetEnv(const std::string& name) override;
   bool CreateTextFile(const std::string& path, const std::string& text) override;
   bool DeleteFile(const std::string& path) override;
+  std::u16string Widen(const std::string& sjis) override;
+  bool FileExists(const std::u16string& path) override;
 
  private:
   std::string command_line_;

@@ -152,7 +152,9 @@ TEST_F(Ops, AnEntryNoCommandLineCanNameFailsWithoutRunning) {
   form.DEL_Click();
   form.READ_Click();
   EXPECT_TRUE(fx.archiver.calls.empty());
-  EXPECT_EQ(fx.msgbox.shown, (Strings{"err", "err", "err"}));
+  EXPECT_EQ(fx.log.Only({"target"}), Strings{});  // nor asked where it went
+  const std::string no_file = std::string(texts::kCannotShow) + "\nA\" \"B.TXT";
+  EXPECT_EQ(fx.msgbox.shown, (Strings{"err", "err", "err", no_file}));
   EXPECT_EQ(form.EntryNames, (Strings{"A\" \"B.TXT", "B.TXT"}));
   EXPECT_EQ(fx.window.rows.size(), 3u);
 }
@@ -206,17 +208,70 @@ TEST_F(Ops, ShowTextUsesEachRowsStoredName) {
 }
 
 TEST_F(Ops, ShowTextEdges) {
-  ShowRows({"A.TXT"}, kArc);
-  form.ViewerPath = "";
-  fx.window.Select({0});
+  ShowRows({"A.TXT", "B.TXT"}, kArc);
+  form.ViewerPath = "";  // nothing associated with text files: said once
+  fx.window.Select({0, 1});
   form.READ_Click();
-  EXPECT_EQ(Events(), (Strings{"busy", "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"\\\" \"A.TXT\"", "normal"}));
+  EXPECT_EQ(Events(), (Strings{"busy", "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"\\\" \"A.TXT\"",
+                               std::string("msg ") + texts::kViewerNotStarted, "normal"}));
+
+  fx.log.events.clear();
+  form.ViewerPath = "C:\\NO\\VIEW.EXE";  // a program that does not start: the same
+  fx.shell.can_start = false;
+  form.READ_Click();
+  EXPECT_EQ(Events(), (Strings{"busy", "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"\\\" \"A.TXT\"",
+                               "start C:\\NO\\VIEW.EXE \"\\A.TXT\"",
+                               std::string("msg ") + texts::kViewerNotStarted, "normal"}));
 
   fx.log.events.clear();
   fx.window.rows[0].selected = false;
-  fx.window.Select({1});  // only the totals row
+  fx.window.rows[1].selected = false;
+  fx.window.Select({2});  // only the totals row
   form.READ_Click();
   EXPECT_EQ(Events(), (Strings{"busy", "normal"}));
+}
+
+// The viewer opens the file the library says the command wrote, asked with
+// the same command line: for a name CP932 cannot spell (the listing gave
+// "caf??.txt") and for names the extraction rules change on Windows.
+TEST_F(Ops, ShowTextOpensTheFileTheLibraryWrote) {
+  ShowRows({"caf??.txt", "DOCS/a?b.txt", "CON.txt"}, kArc);
+  form.TempTextPath = "C:\\T\\readme.txt";
+  form.ViewerPath = "C:\\V\\VIEW.EXE";
+  const std::string e = "e -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\\" ";
+  fx.archiver.targets = {{e + "\"caf??.txt\"", u"C:\\T\\caf\u00E9\u2603.txt"},
+                         {e + "\"DOCS/a?b.txt\"", u"C:\\T\\a_b.txt"},
+                         {e + "\"CON.txt\"", u"C:\\T\\_CON.txt"}};
+  fx.window.Select({0, 1, 2});
+  form.READ_Click();
+  const std::string v = "start C:\\V\\VIEW.EXE ";
+  EXPECT_EQ(fx.log.Only({"UnLha", "target", "start", "msg"}),
+            (Strings{"UnLha " + e + "\"caf??.txt\"", "target " + e + "\"caf??.txt\"",
+                     v + "\"C:\\T\\caf\xC3\xA9\xE2\x98\x83.txt\"",
+                     "UnLha " + e + "\"DOCS/a?b.txt\"", "target " + e + "\"DOCS/a?b.txt\"",
+                     v + "\"C:\\T\\a_b.txt\"",
+                     "UnLha " + e + "\"CON.txt\"", "target " + e + "\"CON.txt\"",
+                     v + "\"C:\\T\\_CON.txt\""}));
+}
+
+// No file to show, because the extraction failed and left none or the
+// library tells no path: said, with the row's name, and the next row is
+// still shown.
+TEST_F(Ops, ShowTextSaysWhenThereIsNoFileToShow) {
+  ShowRows({"GONE.TXT", "A/LONGFILENAME.TXT", "OK.TXT"}, kArc);
+  form.TempTextPath = "C:\\T\\readme.txt";
+  form.ViewerPath = "V.EXE";
+  const std::string e = "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\\" ";
+  fx.archiver.replies = {fakes::Code(0x8016), fakes::Code(0), fakes::Code(0)};
+  fx.system.missing = {u"C:\\T\\GONE.TXT"};
+  fx.archiver.targets = {{e.substr(6) + "\"A/LONGFILENAME.TXT\"", u""}};
+  fx.window.rows[1].text = "LONGFI~1.TXT rest";  // the name the row shows
+  fx.window.Select({0, 1, 2});
+  form.READ_Click();
+  const std::string no = std::string("msg ") + texts::kCannotShow + "\n";
+  EXPECT_EQ(Events(), (Strings{"busy", e + "\"GONE.TXT\"", "msg err", no + "GONE.TXT",
+                               e + "\"A/LONGFILENAME.TXT\"", no + "LONGFI~1.TXT", e + "\"OK.TXT\"",
+                               "start V.EXE \"C:\\T\\OK.TXT\"", "normal"}));
 }
 
 TEST_F(Ops, AddFilesToTheChosenArchive) {

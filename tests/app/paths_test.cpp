@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archiver/commands.h"
+#include "fakes/event_log.h"
 #include "ops/paths.h"
 
 namespace sorvane {
@@ -59,10 +60,12 @@ TEST(Commands, EveryPathAndNameIsQuoted) {
            {AddCommand("C:\\X.LZH", "C:\\DATA\\NOTE.TXT"), "a \"C:\\X.LZH\" \"C:\\DATA\\NOTE.TXT\""},
            {SfxCommand("C:\\DATA\\ARC.LZH", "C:\\DATA"), "s \"C:\\DATA\\ARC.LZH\" \"C:\\DATA\\\" -jw2"},
            {ExtractCommand("", "", "-X.TXT"), "x -c --exact \"\" \"\\\" \"-X.TXT\""},
-           {ViewerCommand("C:\\WINDOWS\\NOTEPAD.EXE", "C:\\TEMP\\README.TXT"),
+           {fakes::Utf8(ViewerCommand(u"C:\\WINDOWS\\NOTEPAD.EXE", u"C:\\TEMP\\README.TXT")),
             "C:\\WINDOWS\\NOTEPAD.EXE \"C:\\TEMP\\README.TXT\""},
-           {ViewerCommand("C:\\Program Files\\V.EXE", "\\A B.TXT"),
+           {fakes::Utf8(ViewerCommand(u"C:\\Program Files\\V.EXE", u"\\A B.TXT")),
             "\"C:\\Program Files\\V.EXE\" \"\\A B.TXT\""},
+           {fakes::Utf8(ViewerCommand(u"V.EXE", u"C:\\T\\caf\u00E9\u2603.txt")),
+            "V.EXE \"C:\\T\\caf\xC3\xA9\xE2\x98\x83.txt\""},
        }) {
     EXPECT_EQ(c.built, c.expected);
   }

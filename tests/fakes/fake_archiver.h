@@ -1,10 +1,14 @@
 // A scripted UnLha: each call takes the next reply (or the fallback), writes
 // its text into the caller's area like the library (NUL-terminated, cut to
-// the room given, kOutputCut then) and records the command line.
+// the room given, kOutputCut then) and records the command line. The path
+// an extraction command writes to is scripted per command line, or else the
+// one the library gives a plain name: its base folder and the name's last
+// part.
 #pragma once
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <map>
 
 #include "fakes/event_log.h"
 #include "platform/archiver.h"
@@ -64,6 +68,22 @@ class FakeArchiver : public IArchiver {
     return 0;
   }
   uint32_t OutputNeeded() override { return needed; }
+
+  std::map<std::string, std::u16string> targets;  // by command line
+  std::u16string TargetPath(const std::string& command) override {
+    log_.Add("target " + command);
+    if (auto it = targets.find(command); it != targets.end()) return it->second;
+    // ... "FOLDER\" "NAME": the last two quoted tokens.
+    size_t name_end = command.rfind('"');
+    size_t name_at = command.rfind('"', name_end - 1);
+    size_t folder_end = command.rfind('"', name_at - 1);
+    size_t folder_at = command.rfind('"', folder_end - 1);
+    if (name_end == std::string::npos || folder_at == std::string::npos) return {};
+    std::string name = command.substr(name_at + 1, name_end - name_at - 1);
+    name = name.substr(name.rfind('/') + 1);
+    std::string path = command.substr(folder_at + 1, folder_end - folder_at - 1) + name;
+    return std::u16string(path.begin(), path.end());
+  }
 
  private:
   EventLog& log_;

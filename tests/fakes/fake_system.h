@@ -2,6 +2,7 @@
 #pragma once
 #include <algorithm>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "fakes/event_log.h"
@@ -35,7 +36,8 @@ class FakeShell : public IShell {
     size_t room;
   };
   std::vector<Lookup> lookups;
-  std::vector<std::string> started;
+  std::vector<std::string> started;  // UTF-8
+  bool can_start = true;
 
   int FindExecutable(const std::string& file, const std::string& dir,
                      std::string& buffer) override {
@@ -46,9 +48,10 @@ class FakeShell : public IShell {
     if (n < buffer.size()) buffer[n] = '\0';
     return 42;
   }
-  void StartProgram(const std::string& command_line) override {
-    started.push_back(command_line);
-    log_.Add("start " + command_line);
+  bool StartProgram(const std::u16string& command_line) override {
+    started.push_back(Utf8(command_line));
+    log_.Add("start " + started.back());
+    return can_start;
   }
 
  private:
@@ -64,6 +67,7 @@ class FakeSystem : public ISystem {
   std::map<std::string, std::string> env = {{"TMP", "C:\\TEMP"}};
   bool can_create = true;
   std::vector<std::string> patterns;
+  std::set<std::u16string> missing;  // every other file is there
 
   std::string CommandLine() override { return command_line; }
   std::string CurrentDirectory() override { return current; }
@@ -83,6 +87,13 @@ class FakeSystem : public ISystem {
     log_.Add("delete " + path);
     return true;
   }
+  // ASCII only: the tests' program paths are.
+  std::u16string Widen(const std::string& sjis) override {
+    std::u16string w;
+    for (unsigned char c : sjis) w += c < 0x80 ? char16_t(c) : u'\uFFFD';
+    return w;
+  }
+  bool FileExists(const std::u16string& path) override { return !missing.count(path); }
 
  private:
   EventLog& log_;
