@@ -23,10 +23,10 @@ std::string RightAligned(const std::string& s, size_t width) {
 }
 
 // The five fields of a line that starts after `p` (the line feed before it).
-std::string Fields(const std::string& text, size_t p) {
+std::string Fields(const std::string& text, size_t p, const std::string& separator) {
   std::string r;
-  r += ' ' + RightAligned(FormatCount(Cut(text, p + 17, 8)), 12);
-  r += ' ' + RightAligned(FormatCount(Cut(text, p + 27, 8)), 12);
+  r += ' ' + RightAligned(FormatCount(Cut(text, p + 17, 8), separator), 12);
+  r += ' ' + RightAligned(FormatCount(Cut(text, p + 27, 8), separator), 12);
   r += ' ' + Cut(text, p + 36, 6);
   r += ' ' + Cut(text, p + 43, 8);
   r += ' ' + Cut(text, p + 52, 8);
@@ -41,7 +41,7 @@ std::string NameField(const std::string& name) {
 
 }  // namespace
 
-std::string FormatCount(const std::string& field) {
+std::string FormatCount(const std::string& field, const std::string& separator) {
   // The number the field spells: blanks anywhere are skipped, reading stops
   // at the first character that cannot continue it.
   bool negative = false, any = false, fraction = false, round_up = false;
@@ -67,7 +67,7 @@ std::string FormatCount(const std::string& field) {
   std::string digits = std::to_string(value);
   std::string r;
   for (size_t i = 0; i < digits.size(); ++i) {
-    if (i && (digits.size() - i) % 3 == 0) r += ',';
+    if (i && (digits.size() - i) % 3 == 0) r += separator;
     r += digits[i];
   }
   return negative && value ? "-" + r : r;
@@ -84,7 +84,9 @@ std::string OutputText(const std::string& buffer) {
   return buffer.substr(0, buffer.find('\0'));
 }
 
-Listing ParseListingText(const std::string& text, PrefixTable& prefixes) {
+Listing ParseListingText(const std::string& text, PrefixTable& prefixes,
+                         const std::string& separator) {
+  const std::string grouping = separator.size() <= 2 ? separator : std::string();
   Listing out;
   size_t p = text.find("--");
   if (p == npos) return out;
@@ -99,7 +101,7 @@ Listing ParseListingText(const std::string& text, PrefixTable& prefixes) {
 
     std::string name = text.substr(p + 1, name_end - p - 1);
     if (!name.empty() && name.back() == '\r') name.pop_back();
-    out.rows.push_back(NameField(FitName(BaseName(name), prefixes)) + Fields(text, name_end));
+    out.rows.push_back(NameField(FitName(BaseName(name), prefixes)) + Fields(text, name_end, grouping));
     out.names.push_back(std::move(name));
     p = second_end;
   }
@@ -107,7 +109,7 @@ Listing ParseListingText(const std::string& text, PrefixTable& prefixes) {
 
   p = text.find('\n', p + 1);  // the end of the closing line
   if (p == npos || p + 1 >= text.size()) return out;  // no totals line
-  out.rows.push_back(Cut(text, p + 3, 12) + Fields(text, p));
+  out.rows.push_back(Cut(text, p + 3, 12) + Fields(text, p, grouping));
   return out;
 }
 

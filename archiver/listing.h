@@ -24,11 +24,16 @@ struct Listing {
 
 // Parses text (the library's output up to its NUL). Text that lacks its
 // dashed lines or is cut ends the parse with the whole entries read so far;
-// the totals row comes only with a totals line.
-Listing ParseListingText(const std::string& text, PrefixTable& prefixes);
+// the totals row comes only with a totals line. Sizes are grouped with
+// `separator`, the system's (CP932 bytes): a size field holds at most 8
+// digits, so two separators of two bytes still fit its 12 columns; a longer
+// separator is not used at all, so that no number loses a digit.
+Listing ParseListingText(const std::string& text, PrefixTable& prefixes,
+                         const std::string& separator = ",");
 
-// "#,##0" of the number the field spells ("   12345" -> "12,345", "" -> "0").
-std::string FormatCount(const std::string& field);
+// "#,##0" of the number the field spells ("   12345" -> "12,345", "" -> "0"),
+// the thousands grouped with `separator` ("" groups nothing).
+std::string FormatCount(const std::string& field, const std::string& separator = ",");
 
 // The entry name a row stands for: its first 12 bytes, spaces trimmed.
 std::string RowEntryName(const std::string& row);

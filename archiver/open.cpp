@@ -55,7 +55,8 @@ void ListArchive(FormState& f) {
 }
 
 void ParseListing(FormState& f) {
-  Listing l = ParseListingText(OutputText(f.OutputBuffer), f.Prefixes);
+  Listing l = ParseListingText(OutputText(f.OutputBuffer), f.Prefixes,
+                               f.platform.system.ThousandsSeparator());
   f.platform.window.ListAddRows(l.rows);
   f.EntryNames.insert(f.EntryNames.end(), l.names.begin(), l.names.end());
 }

@@ -32,6 +32,9 @@ class ISystem {
   virtual std::u16string Widen(const std::string& sjis) = 0;
   // Whether path names a file that is there (a folder is not one).
   virtual bool FileExists(const std::u16string& path) = 0;
+  // The user's thousands separator in CP932: "," on a Japanese system; ""
+  // when the system's has no CP932 form.
+  virtual std::string ThousandsSeparator() = 0;
 };
 
 }  // namespace sorvane

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win32/cp932.h"
+#include "platform/win32/locale.h"
 #include "platform/win32/win.h"
 
 namespace sorvane::win32 {
@@ -96,5 +97,7 @@ bool System::FileExists(const std::u16string& path) {
   DWORD attr = GetFileAttributesW(Wide(path).c_str());
   return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+std::string System::ThousandsSeparator() { return ThousandsSeparatorOf(LOCALE_NAME_USER_DEFAULT); }
 
 }  // namespace sorvane::win32

@@ -24,6 +24,7 @@ class System : public ISystem {
   bool DeleteFile(const std::string& path) override;
   std::u16string Widen(const std::string& sjis) override;
   bool FileExists(const std::u16string& path) override;
+  std::string ThousandsSeparator() override;
 
  private:
   std::string command_line_;

@@ -47,6 +47,35 @@ TEST_F(Open, ListsThePickedArchive) {
   EXPECT_EQ(form.EntryNames, (Strings{"A.TXT", "B.TXT", "C.TXT"}));
 }
 
+// Sizes are grouped with the user's thousands separator, as the system
+// gives it; the size fields keep their 12 columns: a separator of two bytes
+// (a full-width comma) still fits 8 digits, a longer one is not used.
+TEST(OpenSeparator, SizesAreGroupedWithTheSystemsSeparator) {
+  struct Case { std::string separator, small, large; };
+  for (const Case& c : std::vector<Case>{
+           {",", "12,345", "99,999,999"},
+           {".", "12.345", "99.999.999"},
+           {"\x81\x43", "12\x81\x43" "345", "99\x81\x43" "999\x81\x43" "999"},  // ，
+           {"", "12345", "99999999"},
+           {"\x81\x43\x81\x43", "12345", "99999999"},
+       }) {
+    fakes::Fakes fx;
+    Form1 form(fx.platform());
+    fx.system.thousands = c.separator;
+    fx.dialog.answers.push_back(fakes::Ok("C:\\A.LZH"));
+    fx.archiver.replies.push_back(fakes::Text(ListingText(
+        {{"A.TXT", "   12345", "99999999"}}, {"", "12345", "99999999", " 45.9%", "97-12-01", "12:34:56"})));
+    form.OPEN_Click();
+    ASSERT_EQ(fx.window.rows.size(), 2u);
+    for (const auto& row : fx.window.rows) {
+      EXPECT_EQ(row.text.size(), 63u) << row.text;
+      EXPECT_EQ(row.text.substr(13, 12), std::string(12 - c.small.size(), ' ') + c.small) << row.text;
+      EXPECT_EQ(row.text.substr(26, 12), std::string(12 - c.large.size(), ' ') + c.large) << row.text;
+      EXPECT_EQ(row.text.substr(38), "  45.9% 97-12-01 12:34:56");
+    }
+  }
+}
+
 TEST_F(Open, PathWithASpaceIsQuoted) {
   OpenWith("C:\\MY DATA\\A.LZH", ListingText({}));
   EXPECT_EQ(fx.archiver.Commands(), Strings{"l \"C:\\MY DATA\\A.LZH\" -x1"});

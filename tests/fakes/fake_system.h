@@ -68,6 +68,7 @@ class FakeSystem : public ISystem {
   bool can_create = true;
   std::vector<std::string> patterns;
   std::set<std::u16string> missing;  // every other file is there
+  std::string thousands = ",";
 
   std::string CommandLine() override { return command_line; }
   std::string CurrentDirectory() override { return current; }
@@ -94,6 +95,7 @@ class FakeSystem : public ISystem {
     return w;
   }
   bool FileExists(const std::u16string& path) override { return !missing.count(path); }
+  std::string ThousandsSeparator() override { return thousands; }
 
  private:
   EventLog& log_;
