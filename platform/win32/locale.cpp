@@ -10,12 +10,12 @@ std::string ListSeparator(const std::wstring& separator) {
   for (wchar_t& c : s)
     if (c == 0x00A0 || c == 0x202F || c == 0x2009 || c == 0x2007) c = L' ';
   if (s.empty()) return {};
+  constexpr DWORD kExact = WC_NO_BEST_FIT_CHARS;  // no look-alike in place of a character
   BOOL lost = FALSE;
-  int n = WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, s.data(), int(s.size()), nullptr, 0, nullptr,
-                              &lost);
+  int n = WideCharToMultiByte(932, kExact, s.data(), int(s.size()), nullptr, 0, nullptr, &lost);
   if (n <= 0 || lost) return {};
   std::string out(size_t(n), '\0');
-  WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(932, kExact, s.data(), int(s.size()), out.data(), n, nullptr, nullptr);
   return out;
 }
 

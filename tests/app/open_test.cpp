@@ -63,8 +63,8 @@ TEST(OpenSeparator, SizesAreGroupedWithTheSystemsSeparator) {
     Form1 form(fx.platform());
     fx.system.thousands = c.separator;
     fx.dialog.answers.push_back(fakes::Ok("C:\\A.LZH"));
-    fx.archiver.replies.push_back(fakes::Text(ListingText(
-        {{"A.TXT", "   12345", "99999999"}}, {"", "12345", "99999999", " 45.9%", "97-12-01", "12:34:56"})));
+    const Entry totals{"", "12345", "99999999", " 45.9%", "97-12-01", "12:34:56"};
+    fx.archiver.replies.push_back(fakes::Text(ListingText({{"A.TXT", "   12345", "99999999"}}, totals)));
     form.OPEN_Click();
     ASSERT_EQ(fx.window.rows.size(), 2u);
     for (const auto& row : fx.window.rows) {

@@ -8,20 +8,16 @@ namespace sorvane::fakes {
 
 // UTF-16 as UTF-8, so wide texts read plainly in the log and in tests.
 inline std::string Utf8(const std::u16string& s) {
+  static const unsigned char kLead[] = {0x00, 0xC0, 0xE0, 0xF0};
   std::string out;
   for (size_t i = 0; i < s.size(); ++i) {
     char32_t c = s[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-    if (c < 0x80) {
-      out += char(c);
-    } else if (c < 0x800) {
-      out += char(0xC0 | c >> 6), out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += char(0xE0 | c >> 12), out += char(0x80 | (c >> 6 & 0x3F)), out += char(0x80 | (c & 0x3F));
-    } else {
-      out += char(0xF0 | c >> 18), out += char(0x80 | (c >> 12 & 0x3F));
-      out += char(0x80 | (c >> 6 & 0x3F)), out += char(0x80 | (c & 0x3F));
+    if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size()) {  // a surrogate pair
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
     }
+    int extra = c < 0x80 ? 0 : c < 0x800 ? 1 : c < 0x10000 ? 2 : 3;
+    out += char(kLead[extra] | (c >> (6 * extra)));
+    for (int k = extra - 1; k >= 0; --k) out += char(0x80 | (c >> (6 * k) & 0x3F));
   }
   return out;
 }

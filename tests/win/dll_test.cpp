@@ -230,8 +230,9 @@ TEST_F(Dll, TargetPathsNameTheFilesWritten) {
   }
   const std::string bytes = lha_test::read_file(lha_test::from_u8(arc));
   wchar_t none[8];
-  EXPECT_EQ(targets(cp932("d --exact \"" + arc + "\" \"" + win_out + "\\\" a?b.txt").c_str(), none, 8), 0u);
-  EXPECT_EQ(targets(cp932("e --exact \"" + arc + "\" \"" + win_out + "\\\" nope.txt").c_str(), none, 8), 0u);
+  const std::string operands = " --exact \"" + arc + "\" \"" + win_out + "\\\" ";
+  EXPECT_EQ(targets(cp932("d" + operands + "a?b.txt").c_str(), none, 8), 0u);  // not run either
+  EXPECT_EQ(targets(cp932("e" + operands + "nope.txt").c_str(), none, 8), 0u);
   EXPECT_EQ(targets(nullptr, none, 8), 0u);
   EXPECT_EQ(lha_test::read_file(lha_test::from_u8(arc)), bytes);
 }
