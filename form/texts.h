@@ -1,17 +1,19 @@
 // Every user-interface text of the program as the Shift-JIS (CP932) bytes it
 // shows; the UTF-8 comment beside each gives the text. Generated from the
 // texts with Python's cp932 codec, so the bytes are exact; edit both together.
+// The version in the captions is the one project() sets (sorvane_version.h).
 #pragma once
 #include <cstddef>
 
 #include "platform/window.h"
+#include "sorvane_version.h"
 
 namespace sorvane::texts {
 
 // "Sorvane Ver.97.12"  window caption at start
-inline constexpr char kAppCaption[] = "Sorvane Ver.97.12";
+inline constexpr char kAppCaption[] = "Sorvane " SORVANE_PRODUCT_VERSION;
 // "Sorvane Ver.97.12  "  caption of a listed archive, before its path
-inline constexpr char kCaptionPrefix[] = "Sorvane Ver.97.12  ";
+inline constexpr char kCaptionPrefix[] = "Sorvane " SORVANE_PRODUCT_VERSION "  ";
 // "SORVLIST"  title of every message box
 inline constexpr char kMessageTitle[] = "SORVLIST";
 // "err"  a failed archiver command
@@ -51,7 +53,7 @@ inline constexpr char kHelpFileIntro[] = "Sorv9712.hlp";
 // "SORV9712.hlp"  KEYW spells it so
 inline constexpr char kHelpFileKeyword[] = "SORV9712.hlp";
 // "Sorvane Ver.97.12 \n\rmade by Oboroya\n\r"  lines broken by LF then CR
-inline constexpr char kVersionText[] = "Sorvane Ver.97.12 \x0A\x0Dmade by Oboroya\x0A\x0D";
+inline constexpr char kVersionText[] = "Sorvane " SORVANE_PRODUCT_VERSION " \x0A\x0Dmade by Oboroya\x0A\x0D";
 // "TMP"
 inline constexpr char kTmpVar[] = "TMP";
 // "\readme.txt"
