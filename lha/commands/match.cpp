@@ -97,8 +97,16 @@ bool name_selects(std::string_view pattern, const Entry& e) {
   bool fold_case = entry_folds_case(e);
   std::string_view path = e.path;
   while (!path.empty() && path.back() == '/') path.remove_suffix(1);
-  if (pattern.find('/') == std::string_view::npos)
-    return wildcard_match(pattern, last_component(path), fold_case);
+  if (pattern.find('/') == std::string_view::npos) {
+    // The file name, or the name of a folder the entry lies in (in any
+    // folder), so a folder's name selects what is inside it too.
+    for (size_t from = 0;;) {
+      size_t slash = path.find('/', from);
+      if (wildcard_match(pattern, path.substr(from, slash - from), fold_case)) return true;
+      if (slash == std::string_view::npos) return false;
+      from = slash + 1;
+    }
+  }
   while (!pattern.empty() && pattern.back() == '/') pattern.remove_suffix(1);
   if (wildcard_match(pattern, path, fold_case)) return true;
   // A folder named with its path selects what lies inside it.

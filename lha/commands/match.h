@@ -27,8 +27,9 @@ inline bool entry_folds_case(const Entry& e) { return e.os_id != 'U'; }
 
 // Does the (normalized) pattern select the entry? A pattern without a folder
 // part is matched against the entry's file name (a folder's own name for a
-// folder entry); one with folders against the stored path, and it also
-// selects everything inside a folder it matches.
+// folder entry) and the names of the folders it lies in; one with folders
+// against the stored path. Either way a folder the pattern matches brings
+// everything inside it.
 bool name_selects(std::string_view pattern, const Entry& e);
 
 // The last component of a '/'-separated path, ignoring a trailing '/'.

@@ -71,7 +71,12 @@ TEST(NameSelects, FileNameOrStoredPath) {
       {"readme.txt", "docs/README.TXT", 'U', false},  // Unix names keep their case
       {"DOCS/README.TXT", "DOCS/README.TXT", 'M', true},
       {"SRC/README.TXT", "DOCS/README.TXT", 'M', false},
-      {"DOCS", "DOCS/README.TXT", 'M', false},  // a bare name is a file name
+      {"DOCS", "DOCS/README.TXT", 'M', true},  // a folder's name takes its contents
+      {"sub", "docs/sub/deep/a.c", 'U', true},  // in any folder, at any depth
+      {"SUB", "docs/sub/a.c", 'U', false},
+      {"su", "docs/sub/a.c", 'U', false},       // whole names only
+      {"s*", "docs/sub/a.c", 'U', true},
+      {"a.c", "docs/sub/b.c", 'U', false},
       {"DOCS/", "DOCS/README.TXT", 'M', true},  // a folder path takes its contents
       {"docs/sub", "docs/sub/deep/a.c", 'U', true},
       {"docs/s*", "docs/sub/a.c", 'U', true},
