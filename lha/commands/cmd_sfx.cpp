@@ -1,8 +1,9 @@
-// "s ARCHIVE BASE\ [-jwN]": writes BASE\<archive name without extension>.exe,
-// a self-extracting program with the archive's entries and end mark laid in
-// (sfx_frame.h: right after the program's headers, where every reader finds
-// it). Nothing in an LHA header points at an absolute offset, so the entries
-// are copied byte for byte.
+// "s ARCHIVE BASE\ [-jwN]": writes BASE\<archive name without extension>.exe
+// (on Linux without ".exe", the program being a Linux one; BASE is made if
+// missing, as x makes its folder), a self-extracting program with the
+// archive's entries and end mark laid in (sfx_frame.h: right after the
+// program's headers, where every reader finds it). Nothing in an LHA header
+// points at an absolute offset, so the entries are copied byte for byte.
 //
 // -jw0 / -jw1: the console stub of the platform we run on (a Linux program
 // natively, a Windows console program on Windows); -jw2, and no -jw on
@@ -30,8 +31,8 @@ StubKind stub_kind(const ParsedCommand& c) {
   throw Error(kErrUsage, "unknown stub -jw" + *jw + " (-jw0, -jw1 console, -jw2 Windows)");
 }
 
-// BASE + the archive's file name without its last extension + ".exe"; with
-// no base, the archive's own folder.
+// BASE + the archive's file name without its last extension (+ ".exe" on
+// Windows); with no base, the archive's own folder.
 std::string target_path(const std::string& archive, const std::string& base) {
   size_t cut = archive.size();
   while (cut > 0 && !is_path_sep(archive[cut - 1]) && !(kWindows && archive[cut - 1] == ':')) --cut;
@@ -41,7 +42,7 @@ std::string target_path(const std::string& archive, const std::string& base) {
   std::string folder = base.empty() ? archive.substr(0, cut) : base;
   if (!folder.empty() && !is_path_sep(folder.back()) && !(kWindows && folder.back() == ':'))
     folder += fs::separator();
-  return folder + name + ".exe";
+  return folder + name + (kWindows ? ".exe" : "");
 }
 
 int run_sfx(const ParsedCommand& c, CommandIo& io) {
@@ -57,8 +58,8 @@ int run_sfx(const ParsedCommand& c, CommandIo& io) {
   std::string target = target_path(c.archive, c.base);
   if (same_file(target, c.archive))
     throw Error(kErrSelfAdd, "the self-extracting file would overwrite its archive: " + target);
-  if (!c.base.empty() && !fs::stat(c.base, true).is_dir)
-    throw Error(kErrWrite, "no such folder: " + c.base);
+  if (!c.base.empty() && !fs::make_dirs(c.base))
+    throw Error(kErrWrite, "cannot create the folder " + c.base);
 
   ProgressMeter pm(io.progress, a.archive.end - a.archive.start);
   ArchiveRewrite rw(target);

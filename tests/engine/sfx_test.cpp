@@ -21,6 +21,10 @@ namespace sfs = std::filesystem;
 
 using lha::kWindows;
 
+// What s names the program made from NAME.lzh: a Windows one ends in .exe,
+// a Linux one has no extension.
+std::string program_name(const std::string& name) { return kWindows ? name + ".exe" : name; }
+
 std::vector<uint8_t> program(lha::StubKind kind) {
   lha::StubImage s = lha::sfx_stub(kind);
   return {s.data, s.data + s.size};
@@ -73,14 +77,14 @@ TEST(Sfx, MakesARunnableProgramNamedAfterTheArchive) {
   write_test::make_tree(t.path() / "src");
   sfs::path arc = t.path() / "my.data.lzh";
   ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(t.path() / "src")).code, 0);
-  sfs::create_directories(t.path() / "exe");
   std::vector<std::string> kinds = {"-jw0"};
   if (kWindows) kinds.push_back("-jw2");
   for (const std::string& sw : kinds) {
     SCOPED_TRACE(sw);
+    // The folder is made if missing, as for x.
     auto r = lha_test::run("s " + q(arc) + " " + q(t.path() / "exe") + "/ " + sw);
     ASSERT_EQ(r.code, 0) << r.text;
-    sfs::path exe = t.path() / "exe" / "my.data.exe";
+    sfs::path exe = t.path() / "exe" / program_name("my.data");
     ASSERT_TRUE(sfs::exists(exe));
     lha::Archive made = write_test::read(exe), src = write_test::read(arc);
     ASSERT_EQ(made.entries.size(), src.entries.size());
@@ -95,7 +99,7 @@ TEST(Sfx, MakesARunnableProgramNamedAfterTheArchive) {
 TEST(Sfx, AddAndDeleteKeepTheProgramRunning) {
   TempDir t;
   write_test::make_tree(t.path() / "src");
-  sfs::path arc = t.path() / "arc.lzh", exe = t.path() / "arc.exe";
+  sfs::path arc = t.path() / "arc.lzh", exe = t.path() / program_name("arc");
   ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(t.path() / "src" / "text.txt")).code, 0);
   ASSERT_EQ(lha_test::run("s " + q(arc) + " " + q(t.path()) + "/ -jw0").code, 0);
   auto stub = lha::program_of(*lha::fs::open_read(u8(exe)), write_test::read(exe));
@@ -117,7 +121,7 @@ TEST(Sfx, AddAndDeleteKeepTheProgramRunning) {
   // Made again from the .exe: the old program goes, the entries stay.
   sfs::create_directories(t.path() / "again");
   ASSERT_EQ(lha_test::run("s " + q(exe) + " " + q(t.path() / "again") + "/ -jw0").code, 0);
-  EXPECT_EQ(write_test::read(t.path() / "again" / "arc.exe").entries.size(), 1u);
+  EXPECT_EQ(write_test::read(t.path() / "again" / program_name("arc")).entries.size(), 1u);
 }
 
 TEST(Sfx, RefusesWhatItCannotMake) {
@@ -133,11 +137,12 @@ TEST(Sfx, RefusesWhatItCannotMake) {
   } cases[] = {
       {"unknown stub", "s " + q(arc) + " " + q(t.path()) + "/ -jw9", lha::kErrUsage},
       {"damaged", "s " + q(t.path() / "cut.lzh") + " " + q(t.path()) + "/", lha::kErrData},
-      {"no such folder", "s " + q(arc) + " " + q(t.path() / "none") + "/", lha::kErrWrite},
+      {"a file for the folder", "s " + q(arc) + " " + q(arc) + "/", lha::kErrWrite},
       {"no archive", "s " + q(t.path() / "none.lzh") + " " + q(t.path()) + "/", lha::kErrOpenArchive},
-      {"over itself", "s " + q(t.path() / "self.exe") + " " + q(t.path()) + "/", lha::kErrSelfAdd},
+      {"over itself", "s " + q(t.path() / program_name("self")) + " " + q(t.path()) + "/",
+       lha::kErrSelfAdd},
   };
-  lha_test::write_file(t.path() / "self.exe", whole);
+  lha_test::write_file(t.path() / program_name("self"), whole);
   if (!kWindows) {
     auto r = lha_test::run("s " + q(arc) + " " + q(t.path()) + "/ -jw2");
     EXPECT_EQ(r.code, lha::kErrUnsupported) << r.text;  // the native build has no Windows stub

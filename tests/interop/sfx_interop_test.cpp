@@ -26,7 +26,7 @@ TEST(InteropSfx, NativeSelfExtractorIsAnArchiveToo) {
   ASSERT_EQ(lha_test::run("a \"" + lha_test::u8(arc) + "\" \"" + lha_test::u8(src) + "\"").code, 0);
   auto s = lha_test::run("s \"" + lha_test::u8(arc) + "\" \"" + lha_test::u8(t.path()) + "/\"");
   ASSERT_EQ(s.code, 0) << s.text;
-  sfs::path exe = t.path() / "arc.exe";
+  sfs::path exe = t.path() / "arc";  // a Linux program: no .exe
   auto want = lha_test::scan_tree(src);
   for (interop::Peer peer : interop::peers()) {
     SCOPED_TRACE(peer.name);
