@@ -1,10 +1,10 @@
-// unlha: the engine's command lines from a shell. The arguments are joined
-// into one command line (switches bare, everything else quoted, so names
-// with blanks survive), run, and the text printed; the exit status is the
-// result code's low byte. Everything is UTF-8: on Windows the arguments come
-// from the UTF-16 command line and the text goes to the console as UTF-16.
-// "p" writes the entries' bytes to stdout (binary mode on Windows, so no
-// byte is changed) and its messages to stderr.
+// unlha: the engine's commands from a shell. Each argument is one token as
+// the shell passed it (run_arguments); the text goes to standard output, its
+// problem lines (errors, refusals, the usage) to standard error, and the exit
+// status is the result code's low byte. Everything is UTF-8: on Windows the
+// arguments come from the UTF-16 command line and the text goes to the
+// console as UTF-16. "p" writes the entries' bytes to stdout (binary mode on
+// Windows, so no byte is changed) and all its text to stderr.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "lha/commands/command.h"
 #include "lha/common/result.h"
 #include "lha/format/text.h"
+#include "sorvane_version.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -124,40 +125,24 @@ class TerminalProgress : public lha::Progress {
   bool shown_ = false;
 };
 
-constexpr const char kUsage[] =
-    "unlha: LHA archives (.lzh) - list, extract, test, add, delete\n"
-    "usage: unlha <command> [switches] archive [base-folder/] [names...]\n"
-    "  l  list          v  list in detail    t  test\n"
-    "  x  extract       e  extract without folders\n"
-    "  p  print entries to standard output\n"
-    "  a  add           u  update (newer)    f  freshen (newer, stored only)\n"
-    "  m  move (add, then remove the files)  c  create anew\n"
-    "  d  delete        s  make self-extracting\n"
-    "switches: -x1 -c -m1 -m2 -n -h0/-h1/-h2 -o5/-o6/-o7 -z -e0/-e1/-e2 -p -jw2\n"
-    "example: unlha x -c arc.lzh out/ '*.txt'\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args = arguments(argc, argv);
-  if (args.empty()) {
-    write_text(stdout, kUsage);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    write_text(stdout, lha::usage_text());
     return 0;
   }
-  std::string line;
-  for (const std::string& a : args) {
-    if (!line.empty()) line += ' ';
-    if (!a.empty() && a[0] == '-')
-      line += a;
-    else
-      line += '"' + a + '"';
+  if (args.size() == 1 && args[0] == "--version") {
+    write_text(stdout, "unlha (Sorvane) " SORVANE_VERSION "\n");
+    return 0;
   }
   lha::CommandContext ctx;
   ctx.io_charset = lha::Charset::kUtf8;
   if (stderr_is_terminal()) ctx.make_progress = [] { return std::make_unique<TerminalProgress>(); };
   StdoutData data;
   ctx.data_out = &data;
-  lha::CommandOutput out = lha::run_command(line, ctx);
+  lha::CommandOutput out = lha::run_arguments(args, ctx);
   if (out.text_is_messages) {
     // The last buffered bytes: a full disk shows here.
     if (std::fflush(stdout) != 0 && (out.code & 0x8000) == 0) {
@@ -165,8 +150,15 @@ int main(int argc, char** argv) {
       out.code = lha::kErrWrite;
     }
     write_text(stderr, out.text);
-  } else {
-    write_text(stdout, out.text);
+    return out.code & 0xFF;
   }
+  // In the order the lines were made, each to its own stream.
+  size_t at = 0;
+  for (const auto& [from, to] : out.problems) {
+    if (from > at) write_text(stdout, out.text.substr(at, from - at));
+    write_text(stderr, out.text.substr(from, to - from));
+    at = to;
+  }
+  if (at < out.text.size()) write_text(stdout, out.text.substr(at));
   return out.code & 0xFF;
 }

@@ -169,7 +169,7 @@ bool newer_than(const FileInfo& f, const Entry& e) {
 // folders, the deepest first, when nothing is left in them.
 int remove_sources(const std::vector<AddInput>& moved,
                    const std::vector<std::optional<FileStamp>>& stamps,
-                   const std::vector<uint64_t>& sizes, std::string& text) {
+                   const std::vector<uint64_t>& sizes, CommandIo& io) {
   Outcome result;
   std::vector<const AddInput*> folders;
   for (size_t i = 0; i < moved.size(); ++i) {
@@ -180,10 +180,10 @@ int remove_sources(const std::vector<AddInput>& moved,
     }
     auto now = file_stamp(in.source, in.link_target.empty());
     if (!stamps[i] || now != stamps[i] || (in.link_target.empty() && now->size != sizes[i])) {
-      text += "kept " + printable(in.source) + " (it changed while it was added)\n";
+      io.problem("kept " + printable(in.source) + " (it changed while it was added)\n");
       result.add(kWarnSkipped);
     } else if (!fs::remove(in.source)) {
-      text += "cannot remove " + printable(in.source) + "\n";
+      io.problem("cannot remove " + printable(in.source) + "\n");
       result.add(kErrWrite);
     }
   }
@@ -231,7 +231,7 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   }
   for (size_t n = 0; n < names.size(); ++n) {
     CollectedInputs got = collect_inputs({base, {names[n]}, opt.full_paths, c.archive});
-    io.text += got.notes;
+    io.problem(got.notes);
     for (AddInput& in : got.inputs) {
       collected.push_back(std::move(in));
       from.push_back(static_cast<int>(n));
@@ -242,7 +242,7 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   opt.write.charset = style.charset;
   for (const AddInput& in : collected)
     if (to_utf8(from_utf8(in.stored, style.charset), style.charset) != in.stored)
-      io.text += "stored with '?' for what the archive's charset cannot hold: " + printable(in.stored) + "\n";
+      io.problem("stored with '?' for what the archive's charset cannot hold: " + printable(in.stored) + "\n");
   const bool fold_new = style.os_id != 'U';
 
   // A name given twice (or reached twice) is stored once, from its last source.
@@ -291,7 +291,7 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
     for (size_t i = 0; i < inputs.size(); ++i)
       if (stored[i] && name_of[i] >= 0) matched[static_cast<size_t>(name_of[i])] = true;
     for (size_t n = 0; n < names.size(); ++n)
-      if (!matched[n]) io.text += "not in the archive: " + printable(names[n]) + "\n";
+      if (!matched[n]) io.problem("not in the archive: " + printable(names[n]) + "\n");
   }
   bool changes = false;
   uint64_t total = 0;
@@ -348,10 +348,10 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   if (verb != Verb::kMove) return kOk;
 
   if (!sync_folder_of(c.archive)) {
-    io.text += "kept every file: the new archive's folder could not be flushed to the disk\n";
+    io.problem("kept every file: the new archive's folder could not be flushed to the disk\n");
     return kWarnSkipped;
   }
-  return remove_sources(inputs, stamps, sizes, io.text);
+  return remove_sources(inputs, stamps, sizes, io);
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ int run_delete(const ParsedCommand& c, CommandIo& io) {
   OpenedArchive a = open_archive(c.archive);
   refuse_damaged(a.archive, c.archive);
   Selection s = select_for(a.archive.entries, c);
-  if (s.count == 0) return report_unmatched(s, io.text);
+  if (s.count == 0) return report_unmatched(s, io);
 
   const auto& entries = a.archive.entries;
   // A self-extracting archive keeps its program around it.
@@ -44,7 +44,7 @@ int run_delete(const ParsedCommand& c, CommandIo& io) {
   a.file.reset();  // Windows renames only over a closed file
   rw.commit();
   io.text += report;
-  return report_unmatched(s, io.text);
+  return report_unmatched(s, io);
 }
 
 }  // namespace

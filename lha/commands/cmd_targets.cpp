@@ -22,7 +22,7 @@ int cmd_targets(const ParsedCommand& c, CommandIo& io) {
   const std::vector<Entry>& entries = a.archive.entries;
   Selection sel = select_for(entries, c);
   Outcome result;
-  result.add(report_unmatched(sel, io.text));
+  result.add(report_unmatched(sel, io));
   const bool flatten = c.command == 'e';
   std::string base = c.base;
   if (!base.empty() && base.back() != '/' && base.back() != '\\') base += fs::separator();

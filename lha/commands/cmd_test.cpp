@@ -20,7 +20,7 @@ int decode_selected(const ParsedCommand& c, CommandIo& io, OutStream* out) {
   const auto& entries = a.archive.entries;
   Selection sel = select_for(entries, c);
   Outcome result;
-  result.add(report_unmatched(sel, io.text));
+  result.add(report_unmatched(sel, io));
   auto skipped = [&](const Entry& e) {
     return is_link(e) || (out ? is_folder(e) : e.is_dir && e.original_size == 0);
   };
@@ -45,19 +45,19 @@ int decode_selected(const ParsedCommand& c, CommandIo& io, OutStream* out) {
       if (!quiet) io.text += "ok: " + printable(e.path) + "\n";
     } catch (const Error& err) {
       ++bad;
-      io.text += data_error_text(err) + ": " + printable(e.path) + "\n";
+      io.problem(data_error_text(err) + ": " + printable(e.path) + "\n");
       result.add(err.code());
       if (err.code() == kErrWrite) break;  // the output is gone: nothing more can be printed
     }
   }
   if (tracker.cancelled()) {
-    io.text += "cancelled\n";
+    io.problem("cancelled\n");
     result.add(kErrCancelled);
   }
   if (a.archive.damage != kOk) {
-    io.text += printable(a.archive.damage_text.empty() ? result_text(a.archive.damage)
+    io.problem(printable(a.archive.damage_text.empty() ? result_text(a.archive.damage)
                                                        : a.archive.damage_text) +
-               "\n";
+               "\n");
     result.add(a.archive.damage);
   }
   if (!quiet)

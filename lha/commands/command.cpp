@@ -4,11 +4,14 @@
 // escape character, so "D:\OUT\" is the token D:\OUT\), and a token that held
 // a quote is never a switch. The line is converted to UTF-8 before it is
 // split, so a CP932 trail byte 0x5C can never be taken for a '\'.
+// unlha's arguments are tokens already; they meet the same switches and
+// commands, with their own reading of the operands (assign_arguments).
 #include <cctype>
 #include <exception>
 #include <new>
 
 #include "lha/commands/command.h"
+#include "lha/commands/stub_images.h"
 #include "lha/common/result.h"
 #include "lha/format/text.h"
 #include "lha/sys/fs.h"
@@ -173,57 +176,66 @@ bool path_exists(const std::string& p, bool want_dir) {
   return st.exists && st.is_dir == want_dir;
 }
 
-constexpr const char kUsage[] =
-    "usage: unlha <command> [switches] archive [base-folder\\] [names...]\n"
-    "commands: l list, v list in detail, x extract with folders, e extract without\n"
-    "          folders, t test, p print to standard output, a add, u update (newer\n"
-    "          and new files), f freshen (newer files already stored), m move (add,\n"
-    "          then remove the files), c create anew, d delete, s make self-extracting\n"
-    "switches: -x1 full paths in the listing, -c overwrite without the time check,\n"
-    "          -m1 no questions, -m2 no messages, -n no progress window,\n"
-    "          -h0/-h1/-h2 header level, -o5/-o6/-o7 method, -z store,\n"
-    "          -e0/-e1/-e2 effort, -p keep paths (a u f m c), -jw2 window stub (s),\n"
-    "          --exact every name is one whole stored path, literally\n";
-
-}  // namespace
-
-std::optional<ArchiveStamp> stamp_archive(const std::string& path) {
-  std::optional<FileStamp> s = file_stamp(path, true);
-  if (!s) return std::nullopt;
-  return ArchiveStamp{path, *s};
+// unlha's arguments as tokens: each one as given, none quoted; after "--"
+// every one is an operand, never a switch.
+std::vector<Token> argument_tokens(const std::vector<std::string>& args) {
+  std::vector<Token> out;
+  bool operands_only = false;
+  for (const std::string& a : args) {
+    if (!operands_only && !out.empty() && a == "--") {
+      operands_only = true;
+      continue;
+    }
+    Token t;
+    t.text = a;
+    t.quoted = operands_only && !out.empty();
+    t.index = out.size();
+    out.push_back(std::move(t));
+  }
+  return out;
 }
 
-bool ParsedCommand::has(std::string_view sw) const {
-  for (const auto& s : switches)
-    if (s == sw) return true;
-  return false;
+bool one_of(char command, std::string_view letters) {
+  return letters.find(command) != std::string_view::npos;
 }
 
-std::optional<std::string> ParsedCommand::value(std::string_view prefix) const {
-  for (const auto& s : switches)
-    if (s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix)
-      return s.substr(prefix.size());
-  return std::nullopt;
+// The operands of unlha's arguments. x, e: the folder to extract into ends
+// in '/' (or '\'). s: the token after the archive is its folder, however it
+// ends. a u f m c: a name ending in '/' is a folder to add; the base folder
+// the names are read from ends in '\', as in the DLL's lines. l v t p d have
+// no use for a base folder: every token after the archive is a name.
+void assign_arguments(ParsedCommand& c, const std::vector<Token>& ops) {
+  c.archive = ops[0].text;
+  c.base.clear();
+  c.names.clear();
+  size_t next = 1;
+  if (next < ops.size()) {
+    const std::string& t = ops[next].text;
+    if (c.command == 's' || (one_of(c.command, "xe") && ends_in_separator(t)) ||
+        (one_of(c.command, "aufmc") && !t.empty() && t.back() == '\\')) {
+      c.base = native_folder(t);
+      ++next;
+    }
+  }
+  if (c.command == 's' && next < ops.size())
+    throw Error(kErrUsage, "s takes the archive and one folder, no names");
+  for (; next < ops.size(); ++next) c.names.push_back(ops[next].text);
+  if (one_of(c.command, "xe") && c.base.empty() && !c.names.empty())
+    c.maybe_folder = c.names.front();
 }
 
-ParsedCommand parse_command(std::string_view utf8_line) {
-  return parse_tokens(tokenize(utf8_line), nullptr);
-}
-
-CommandOutput run_command(std::string_view command_line, const CommandContext& ctx) {
+// Checks, then runs one parsed command. `parse` makes the ParsedCommand and
+// may throw a usage error; everything lands in one CommandOutput.
+template <class Parse>
+CommandOutput execute(const CommandContext& ctx, Parse parse) {
   CommandOutput out;
   CommandIo io;
   std::unique_ptr<Progress> progress;
   try {
-    std::string line = ctx.io_charset == Charset::kUtf8 ? std::string(command_line)
-                                                        : to_utf8(command_line, ctx.io_charset);
-    std::vector<Token> operands;
-    ParsedCommand c = parse_tokens(tokenize(line), &operands);
+    ParsedCommand c = parse(io);
     c.io_charset = ctx.io_charset;
-    const bool adds = std::string_view("aufmc").find(c.command) != std::string_view::npos;
-    if (!adds) assign_operands(c, operands, path_exists);
     if (c.has("-exact")) {
-      if (std::string_view("lvxetdp").find(c.command) == std::string_view::npos)
+      if (!one_of(c.command, "lvxetdp"))
         throw Error(kErrUsage, "--exact names entries; it does not go with this command");
       if (c.names.empty()) throw Error(kErrUsage, "--exact needs the names of the entries");
     }
@@ -254,20 +266,111 @@ CommandOutput run_command(std::string_view command_line, const CommandContext& c
   } catch (const Error& e) {
     out.code = e.code();
     std::string what = e.what();
-    io.text += printable(what.empty() ? result_text(e.code()) : what) + "\n";
-    if (e.code() == kErrUsage) io.text += kUsage;
+    io.problem(printable(what.empty() ? result_text(e.code()) : what) + "\n");
+    if (e.code() == kErrUsage) io.problem(usage_text());
   } catch (const std::bad_alloc&) {
     out.code = kErrInternal;
-    io.text += "out of memory\n";
+    io.problem("out of memory\n");
   } catch (const std::exception& e) {
     out.code = kErrInternal;
-    io.text += std::string("internal error: ") + printable(e.what()) + "\n";
+    io.problem(std::string("internal error: ") + printable(e.what()) + "\n");
   }
   progress.reset();
   out.listed = std::move(io.listed);
-  out.text =
-      ctx.io_charset == Charset::kUtf8 ? std::move(io.text) : from_utf8(io.text, ctx.io_charset);
+  if (ctx.io_charset == Charset::kUtf8) {
+    out.text = std::move(io.text);
+    out.problems = std::move(io.problems);
+  } else {
+    out.text = from_utf8(io.text, ctx.io_charset);
+  }
   return out;
+}
+
+}  // namespace
+
+std::optional<ArchiveStamp> stamp_archive(const std::string& path) {
+  std::optional<FileStamp> s = file_stamp(path, true);
+  if (!s) return std::nullopt;
+  return ArchiveStamp{path, *s};
+}
+
+bool ParsedCommand::has(std::string_view sw) const {
+  for (const auto& s : switches)
+    if (s == sw) return true;
+  return false;
+}
+
+std::optional<std::string> ParsedCommand::value(std::string_view prefix) const {
+  for (const auto& s : switches)
+    if (s.size() >= prefix.size() && std::string_view(s).substr(0, prefix.size()) == prefix)
+      return s.substr(prefix.size());
+  return std::nullopt;
+}
+
+ParsedCommand parse_command(std::string_view utf8_line) {
+  return parse_tokens(tokenize(utf8_line), nullptr);
+}
+
+CommandOutput run_command(std::string_view command_line, const CommandContext& ctx) {
+  return execute(ctx, [&](CommandIo&) {
+    std::string line = ctx.io_charset == Charset::kUtf8 ? std::string(command_line)
+                                                        : to_utf8(command_line, ctx.io_charset);
+    std::vector<Token> operands;
+    ParsedCommand c = parse_tokens(tokenize(line), &operands);
+    if (!one_of(c.command, "aufmc")) assign_operands(c, operands, path_exists);
+    return c;
+  });
+}
+
+CommandOutput run_arguments(const std::vector<std::string>& args, const CommandContext& ctx) {
+  return execute(ctx, [&](CommandIo& io) {
+    std::vector<Token> operands;
+    ParsedCommand c = parse_tokens(argument_tokens(args), &operands);
+    assign_arguments(c, operands);
+    // Say where a token was taken for a folder rather than a name.
+    if (!c.base.empty() && !c.has("m2") && c.command != 's')
+      io.text += one_of(c.command, "xe")
+                     ? "output folder: " + printable(c.base) + "\n"
+                     : "base folder: " + printable(c.base) +
+                           " (the names are read from it; a folder to add ends in /)\n";
+    return c;
+  });
+}
+
+std::string usage_text() {
+  std::string u =
+      "usage: unlha <command> [switches] archive [folder] [names...]\n"
+      "       unlha --help | --version\n"
+      "commands:\n"
+      "  l  list                      v  list in detail\n"
+      "  x  extract with folders      e  extract without folders\n"
+      "  t  test                      p  print files to standard output\n"
+      "  a  add                       u  update (newer and new files)\n"
+      "  f  freshen (newer files already stored)\n"
+      "  m  move (add, then remove the files)\n"
+      "  c  create anew               d  delete\n"
+      "  s  make a self-extracting program\n"
+      "folder: x, e, s: the output folder, ending in / (out/; made if missing);\n"
+      "  a, u, f, m, c: the folder the names are read from, ending in \\ (src\\)\n"
+      "names: * and ? as on DOS; a folder's name selects the folder and all in it;\n"
+      "  for a, u, f, m, c a name ending in / is a folder to add\n"
+      "switches:\n"
+      "  -x1 -x0       l: whole stored paths / file names (the default)\n"
+      "  -c            x, e: overwrite, no time check\n"
+      "  -m1 -m2       no questions; no messages\n"
+      "  -n            no progress line\n"
+      "  -h0 -h1 -h2   a u f m c: header level (default 2)\n"
+      "  -o5 -o6 -o7   a u f m c: -lh5- (default), -lh6-, -lh7-; -z stores\n"
+      "  -e0 -e1 -e2   a u f m c: fast, default, maximum compression\n"
+      "  -p            a u f m c: keep the paths of the files given\n"
+      "  -jw0 -jw1     s: the console stub\n";
+  if (sfx_stub(StubKind::kWindowsGui).size != 0)
+    u += "  -jw2          s: the Windows stub with its folder dialog\n";
+  u +=
+      "  --exact       every name is one whole stored path, literally\n"
+      "  --            what follows is names, never switches\n"
+      "example: unlha x -c arc.lzh out/ '*.txt'\n";
+  return u;
 }
 
 }  // namespace lha

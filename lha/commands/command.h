@@ -1,11 +1,13 @@
 // The command interpreter: one command line in, a result code and the output
-// text out. The CLI and the DLL are thin layers over run_command.
+// text out. The DLL is a thin layer over run_command, unlha over
+// run_arguments.
 #pragma once
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lha/common/progress.h"
@@ -41,6 +43,9 @@ struct ArchiveStamp {
 // The stamp path has now; nullopt when it is not a readable file.
 std::optional<ArchiveStamp> stamp_archive(const std::string& path);
 
+// Byte ranges [first, second) of a text.
+using TextSpans = std::vector<std::pair<size_t, size_t>>;
+
 struct CommandOutput {
   int code = 0;
   std::string text;  // in io_charset
@@ -48,9 +53,25 @@ struct CommandOutput {
   bool text_is_messages = false;
   std::optional<ArchiveStamp> listed;  // l, v: the archive the text lists
   std::vector<std::string> targets;    // targets_only: full paths, UTF-8
+  // The lines of text that report a problem (an error, a refusal, a usage
+  // text): unlha writes them to standard error, the rest to standard output.
+  // Offsets into the UTF-8 text, so only kept when io_charset is UTF-8; the
+  // DLL's text is one piece.
+  TextSpans problems;
 };
 
+// The DLL's command language: one line, split into tokens (command.cpp).
 CommandOutput run_command(std::string_view command_line, const CommandContext& ctx);
+
+// unlha's: each argument is one token exactly as the shell passed it (a
+// quote is a character like any other, pieces are never glued), "--" ends
+// the switches, and a trailing '/' means what a Unix user means by it: the
+// output folder of x, e and s, a folder to add for a u f m c, a folder to
+// select for l v t p d (docs/unlha.md, "The command line").
+CommandOutput run_arguments(const std::vector<std::string>& args, const CommandContext& ctx);
+
+// What unlha prints for --help and after a usage error.
+std::string usage_text();
 
 // A tokenised command line (all strings UTF-8).
 struct ParsedCommand {
@@ -62,6 +83,9 @@ struct ParsedCommand {
   // The charset the line came in (run_command's io_charset): exact names are
   // compared with entry names as that charset renders them.
   Charset io_charset = Charset::kUtf8;
+  // run_arguments, x and e without an output folder: the first name, which a
+  // user may have meant as the folder; a hint follows it if it selects nothing.
+  std::string maybe_folder;
   bool has(std::string_view sw) const;
   // The rest of the first switch that begins with prefix ("h2" -> "2").
   std::optional<std::string> value(std::string_view prefix) const;
@@ -78,6 +102,22 @@ struct CommandIo {
   OutStream* data = nullptr;  // "p" only
   std::optional<ArchiveStamp> listed;  // set by l and v
   std::vector<std::string>* targets = nullptr;  // x, e: report here, write nothing
+  TextSpans problems;                  // see CommandOutput
+
+  // Appends lines that report a problem.
+  void problem(std::string_view lines) {
+    size_t from = text.size();
+    text += lines;
+    problem_since(from);
+  }
+  // Marks what was appended since text.size() was `from` as a problem.
+  void problem_since(size_t from) {
+    if (from >= text.size()) return;
+    if (!problems.empty() && problems.back().second == from)
+      problems.back().second = text.size();
+    else
+      problems.emplace_back(from, text.size());
+  }
 };
 
 // The commands; each returns its result code and appends to io.text. They

@@ -76,7 +76,7 @@ class Extractor {
     finish_folders();
 
     if (tracker.cancelled()) {
-      io_.text += "cancelled\n";
+      io_.problem("cancelled\n");
       result_.add(kErrCancelled);
     }
     return result_.code();
@@ -87,7 +87,7 @@ class Extractor {
     io_.text += status + ": " + printable(e.path) + "\n";
   }
   void fail(int code, const std::string& status, const Entry& e) {
-    say(status, e);
+    io_.problem(status + ": " + printable(e.path) + "\n");
     result_.add(code);
   }
 
@@ -282,15 +282,15 @@ int cmd_extract(const ParsedCommand& c, CommandIo& io) {
   OpenedArchive a = open_archive(c.archive);
   Selection sel = select_for(a.archive.entries, c);
   Outcome result;
-  result.add(report_unmatched(sel, io.text));
+  result.add(report_unmatched(sel, io));
   if (sel.count > 0) {  // nothing chosen: not even the base folder is made
     Extractor x(c, io, a);
     result.add(x.run(sel));
   }
   if (a.archive.damage != kOk) {
-    io.text += printable(a.archive.damage_text.empty() ? result_text(a.archive.damage)
+    io.problem(printable(a.archive.damage_text.empty() ? result_text(a.archive.damage)
                                                        : a.archive.damage_text) +
-               "\n";
+               "\n");
     result.add(a.archive.damage);
   }
   return result.code();

@@ -339,9 +339,9 @@ int cmd_list(const ParsedCommand& c, CommandIo& io) {
   io.listed = std::move(stamp);
 
   Outcome result;
-  result.add(report_unmatched(sel, io.text));
+  result.add(report_unmatched(sel, io));
   if (a.damage != kOk) {
-    io.text += printable(a.damage_text.empty() ? result_text(a.damage) : a.damage_text) + "\n";
+    io.problem(printable(a.damage_text.empty() ? result_text(a.damage) : a.damage_text) + "\n");
     result.add(a.damage);
   }
   return result.code();

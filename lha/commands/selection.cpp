@@ -133,15 +133,24 @@ Selection select_exact(const std::vector<Entry>& entries, const std::vector<std:
 }
 
 Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c) {
-  return c.has("-exact") ? select_exact(entries, c.names, c.io_charset)
-                         : select_entries(entries, c.names);
+  Selection s = c.has("-exact") ? select_exact(entries, c.names, c.io_charset)
+                                : select_entries(entries, c.names);
+  s.maybe_folder = c.maybe_folder;
+  return s;
 }
 
-int report_unmatched(const Selection& s, std::string& text) {
-  for (const auto& n : s.unmatched) text += "no entry matches " + printable(n) + "\n";
+int report_unmatched(const Selection& s, CommandIo& io) {
+  size_t from = io.text.size();
+  std::string& text = io.text;
+  for (const auto& n : s.unmatched) {
+    text += "no entry matches " + printable(n) + "\n";
+    if (n == s.maybe_folder)
+      text += "  (the folder to extract into ends in /: " + printable(n) + "/)\n";
+  }
   for (const auto& n : s.ambiguous) text += "more than one entry is " + printable(n) + "\n";
   if (s.exact && (!s.unmatched.empty() || !s.ambiguous.empty()))
     text += "nothing done: with --exact every name must be one entry\n";
+  io.problem_since(from);
   if (!s.unmatched.empty()) return kErrNoMatch;
   return s.ambiguous.empty() ? kOk : kErrAmbiguous;
 }

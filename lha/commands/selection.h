@@ -25,6 +25,7 @@ struct Selection {
   std::vector<std::string> ambiguous;  // exact names that stood for several entries
   bool exact = false;                  // chosen by --exact
   size_t count = 0;
+  std::string maybe_folder;            // ParsedCommand::maybe_folder
 };
 
 // No names, or a "*.*", selects everything. Each name selects the entries it
@@ -61,8 +62,8 @@ class Outcome {
   int code_ = 0;
 };
 
-// One line per name that selected nothing (kErrNoMatch) or, exactly, too
-// much (kErrAmbiguous); the first of those codes, or kOk.
-int report_unmatched(const Selection& s, std::string& text);
+// One problem line per name that selected nothing (kErrNoMatch) or, exactly,
+// too much (kErrAmbiguous); the first of those codes, or kOk.
+int report_unmatched(const Selection& s, CommandIo& io);
 
 }  // namespace lha

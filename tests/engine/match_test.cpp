@@ -110,10 +110,12 @@ TEST(SelectEntries, NamesAliasesAndMisses) {
   EXPECT_EQ(chosen({"MY", "LON~1.DOC"}), "0001");
   EXPECT_EQ(chosen({"MY", "LONG", "NAME.DOC"}), "0001");
 
-  std::string text;
+  lha::CommandIo io;
   lha::Selection miss = lha::select_entries(es, {"NOPE.TXT"});
-  EXPECT_EQ(lha::report_unmatched(miss, text), lha::kErrNoMatch);
-  EXPECT_NE(text.find("NOPE.TXT"), std::string::npos);
+  EXPECT_EQ(lha::report_unmatched(miss, io), lha::kErrNoMatch);
+  EXPECT_NE(io.text.find("NOPE.TXT"), std::string::npos);
+  // A problem: unlha sends it to standard error.
+  EXPECT_EQ(io.problems, (lha::TextSpans{{0, io.text.size()}}));
 }
 
 }  // namespace
