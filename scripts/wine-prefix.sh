@@ -1,13 +1,44 @@
 #!/usr/bin/env bash
 # Creates and configures the Wine prefix once: Japanese glyphs in menus,
 # dialogs and message boxes (font links to IPA Gothic), a substitute for the
-# window font "ＭＳ ゴシック", the caption-button symbols and the text-file
-# association the program looks up at start.
+# window font "ＭＳ ゴシック", the caption-button symbols (Marlett) and the
+# text-file association the program looks up at start.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/env.sh"
+fontdir="$WINEPREFIX/drive_c/windows/Fonts"
+
+# The fonts the prefix links in its font folder, each from the first file
+# found, else the set-up stops here: without IPA Gothic the menus show boxes,
+# without Marlett the caption buttons show the letters 0 1 r. Checked on every
+# run, so a prefix made before a font was installed gets it too.
+link_font() {  # NAME PACKAGE FILE...
+  local name=$1 package=$2 f; shift 2
+  for f in "$@"; do
+    if [ -e "$f" ]; then
+      [ "$(readlink "$fontdir/$name" 2>/dev/null)" = "$(readlink -f "$f")" ] ||
+        ln -sf "$(readlink -f "$f")" "$fontdir/$name"
+      return 0
+    fi
+  done
+  {
+    echo "wine-prefix: ERROR: the font $name is missing (looked for: $*)."
+    echo "wine-prefix: install the Debian package $package (scripts/setup.sh does) and run this again."
+  } >&2
+  exit 1
+}
+link_fonts() {
+  mkdir -p "$fontdir"
+  link_font ipag.ttf fonts-ipafont-gothic \
+    /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/truetype/fonts-japanese-gothic.ttf
+  link_font marlett.ttf fonts-wine /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf
+}
+
 stamp="$WINEPREFIX/.sorvane-configured-4"
-[ -f "$stamp" ] && exit 0
+if [ -f "$stamp" ]; then
+  link_fonts
+  exit 0
+fi
 mkdir -p "$WINEPREFIX"
 echo "setup: preparing the Wine prefix in $WINEPREFIX"
 # No display is needed to create the prefix.
@@ -26,17 +57,9 @@ done
 # Text files open in Notepad, as on Windows: Wine has the txtfile class but
 # no .txt key pointing at it, so FindExecutable found nothing for ".txt".
 reg 'HKLM\Software\Classes\.txt' /ve /t REG_SZ /d txtfile
-# Wine finds the IPA fonts through fontconfig; make the file visible under the
-# name the links use as well.
-fontdir="$WINEPREFIX/drive_c/windows/Fonts"
-mkdir -p "$fontdir"
-for f in /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf /usr/share/fonts/truetype/fonts-japanese-gothic.ttf; do
-  [ -e "$f" ] && { ln -sf "$(readlink -f "$f")" "$fontdir/ipag.ttf"; break; }
-done
-# Debian's Wine does not find its own Marlett, so the caption buttons show
-# the letters 0 1 r; a link in the prefix's font folder brings the symbols.
-for f in /usr/share/wine/fonts/marlett.ttf /usr/lib/wine/fonts/marlett.ttf; do
-  [ -e "$f" ] && { ln -sf "$f" "$fontdir/marlett.ttf"; break; }
-done
+# Wine finds the IPA fonts through fontconfig; the link makes the file
+# visible under the name the font links use as well. Debian's Wine keeps
+# Marlett in fonts-wine; the link brings it into the prefix wherever it is.
+link_fonts
 wineserver -w
 touch "$stamp"
