@@ -40,8 +40,11 @@ PY
   fi
   rm -rf list10k
 fi
+# The totals line counts every entry, the 100 folders' too: 10,100.
 entries=$("$ours" l "$arc" | tail -1 | awk '{print $1}')
-echo "archive: $arc ($entries entries, $(stat -c %s "$arc") bytes)"
+folders=$("$ours" l -x1 "$arc" | grep -c '/$' || true)
+echo "archive: $arc ($entries entries: $((entries - folders)) files in $folders folders," \
+  "$(stat -c %s "$arc") bytes)"
 echo "$rounds rounds of $runs runs per command"
 
 results=$work/list-results
@@ -59,17 +62,19 @@ import os, sys
 sys.path.insert(0, os.environ["BENCH_LIB"])
 import rounds
 results, goal, modes = sys.argv[1], float(sys.argv[2]), sys.argv[3:]
-print(f"\n{'cores':<14}{'unlha l -x1':>12}{'lhasa l':>10}{'ratio':>8}{'goal':>7}"
+# The core lists above the table: a long one would push the columns apart.
+print()
+for mode in modes:
+    print(f"{mode}: cores {open(f'{results}/{mode}.cpus').read().split()[1]}")
+print(f"{'cores':<6}{'unlha l -x1':>12}{'lhasa l':>10}{'ratio':>8}{'goal':>7}"
       f"{'peak MiB ours':>15}{'lhasa':>7}")
 lines = []
 for mode in modes:
     r = rounds.load(f"{results}/{mode}.json")
-    cpus = open(f"{results}/{mode}.cpus").read().split()[1]
     ours_kib, peer_kib = map(int, open(f"{results}/{mode}.peak").read().split())
     ratio = rounds.ratio(r, "unlha l -x1", "lhasa l")
     o, p = r["unlha l -x1"]["median"] * 1e3, r["lhasa l"]["median"] * 1e3
-    label = f"{mode} ({cpus})"
-    print(f"{label:<14}{o:>10.2f}ms{p:>8.2f}ms{ratio:>8.2f}{goal:>7.2f}"
+    print(f"{mode:<6}{o:>10.2f}ms{p:>8.2f}ms{ratio:>8.2f}{goal:>7.2f}"
           f"{ours_kib / 1024:>15.1f}{peer_kib / 1024:>7.1f}")
     lines.append(f"l -x1 of 10,000 entries / lhasa l\t{mode}\t{o:.2f} ms\tlhasa\t{p:.2f} ms"
                  f"\t{ratio:.3f}\t{goal}\n")
