@@ -242,7 +242,8 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   opt.write.charset = style.charset;
   for (const AddInput& in : collected)
     if (to_utf8(from_utf8(in.stored, style.charset), style.charset) != in.stored)
-      io.problem("stored with '?' for what the archive's charset cannot hold: " + printable(in.stored) + "\n");
+      io.problem("stored with '?' for what the archive's charset cannot hold: " +
+                 printable(in.stored) + "\n");
   const bool fold_new = style.os_id != 'U';
 
   // A name given twice (or reached twice) is stored once, from its last source.

@@ -58,7 +58,8 @@ Ran unlha(const std::vector<std::string>& args, const sfs::path& dir) {
 
 std::set<std::string> entries_of(const sfs::path& archive) {
   std::set<std::string> names;
-  for (const lha::Entry& e : write_test::read(archive).entries) names.insert(e.path + (e.is_dir ? "/" : ""));
+  for (const lha::Entry& e : write_test::read(archive).entries)
+    names.insert(e.path + (e.is_dir ? "/" : ""));
   return names;
 }
 
@@ -88,12 +89,14 @@ void lay_out(const sfs::path& dir) {
                                             {.name = "notes.txt", .data = "not the folder\n"},
                                             {.name = "other", .dir = true},
                                             {.name = "other/notes", .data = "a file\n"}}));
-  lha_test::write_file(dir / "bad.lzh",
-                       lha_test::build_lzh({{.name = "bad.txt", .data = "damaged", .bad_crc = true}}));
+  lha_test::write_file(
+      dir / "bad.lzh",
+      lha_test::build_lzh({{.name = "bad.txt", .data = "damaged", .bad_crc = true}}));
   sfs::create_directories(dir / "notes" / "sub");
   lha_test::write_file(dir / "notes" / "n1.txt", "one\n");
   lha_test::write_file(dir / "notes" / "sub" / "deep.txt", "deep\n");
-  for (const char* f : {"a.txt", "a\"b.txt", "two words.txt", "-dash.txt"}) lha_test::write_file(dir / f, f);
+  for (const char* f : {"a.txt", "a\"b.txt", "two words.txt", "-dash.txt"})
+    lha_test::write_file(dir / f, f);
 }
 
 constexpr int kOk = 0;
@@ -104,7 +107,8 @@ struct Case {
   int status;
   std::string out;  // standard output holds this ("" : it is empty)
   std::string err;  // standard error holds this ("" : it is empty)
-  std::function<void(const sfs::path&)> then = nullptr;
+  // Further checks, on the case's folder and what the run printed.
+  std::function<void(const sfs::path&, const Ran&)> then = nullptr;
 };
 
 void run_cases(const std::vector<Case>& cases) {
@@ -124,22 +128,23 @@ void run_cases(const std::vector<Case>& cases) {
       EXPECT_EQ(r.err, "");
     else
       EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    if (c.then) c.then(t.path());
+    if (c.then) c.then(t.path(), r);
   }
 }
 
 auto archive_holds(const char* archive, Names want) {
-  return [=](const sfs::path& dir) { EXPECT_EQ(entries_of(dir / archive), want); };
+  return [=](const sfs::path& dir, const Ran&) { EXPECT_EQ(entries_of(dir / archive), want); };
 }
 auto tree_holds(const char* folder, Names want) {
-  return [=](const sfs::path& dir) { EXPECT_EQ(files_under(dir / folder), want); };
+  return [=](const sfs::path& dir, const Ran&) { EXPECT_EQ(files_under(dir / folder), want); };
 }
 
 TEST(Cli, TrailingSlashPerVerb) {
   run_cases({
       // a u f m c: notes/ is a folder to add, never the base folder.
       {{"a", "new.lzh", "notes/", "a.txt"}, kOk, "added", "",
-       archive_holds("new.lzh", {"notes/", "notes/n1.txt", "notes/sub/", "notes/sub/deep.txt", "a.txt"})},
+       archive_holds("new.lzh",
+                     {"notes/", "notes/n1.txt", "notes/sub/", "notes/sub/deep.txt", "a.txt"})},
       {{"c", "arc.lzh", "notes/"}, kOk, "added", "",
        archive_holds("arc.lzh", {"notes/", "notes/n1.txt", "notes/sub/", "notes/sub/deep.txt"})},
       // The base folder ends in '\', and the output says it was taken so.
@@ -147,8 +152,7 @@ TEST(Cli, TrailingSlashPerVerb) {
        archive_holds("new.lzh", {"n1.txt"})},
       // l v t p d: notes/ selects the folder and what is in it.
       {{"l", "arc.lzh", "notes/"}, kOk, "n2.txt", "",
-       [](const sfs::path& dir) {
-         Ran r = unlha({"l", "arc.lzh", "notes/"}, dir);
+       [](const sfs::path&, const Ran& r) {
          EXPECT_EQ(r.out.find("a.txt"), std::string::npos) << r.out;
          EXPECT_NE(r.out.find("     5 files"), std::string::npos) << r.out;
        }},
@@ -180,20 +184,22 @@ TEST(Cli, FolderNamesSelectTheirContents) {
        tree_holds("out", {"notes/", "notes/sub/", "notes/sub/deep.txt"})},
       // A folder name without '/' after the archive is still a name; the
       // hint says how to make it the output folder. Nothing is made.
-      {{"x", "arc.lzh", "somedir"}, code(lha::kErrNoMatch), "", "(the folder to extract into ends in /: somedir/)",
-       tree_holds("somedir", {})},
+      {{"x", "arc.lzh", "somedir"}, code(lha::kErrNoMatch), "",
+       "(the folder to extract into ends in /: somedir/)", tree_holds("somedir", {})},
   });
 }
 
 TEST(Cli, EachArgumentIsOneToken) {
   run_cases({
       {{"a", "q.lzh", "a\"b.txt"}, kOk, "a\"b.txt", "", archive_holds("q.lzh", {"a\"b.txt"})},
-      {{"a", "q.lzh", "two words.txt"}, kOk, "added", "", archive_holds("q.lzh", {"two words.txt"})},
+      {{"a", "q.lzh", "two words.txt"}, kOk, "added", "",
+       archive_holds("q.lzh", {"two words.txt"})},
       {{"a", "q.lzh", "\"a.txt\""}, code(lha::kErrReadInput), "", "cannot read \"a.txt\"",
-       [](const sfs::path& dir) { EXPECT_FALSE(sfs::exists(dir / "q.lzh")); }},
+       [](const sfs::path& dir, const Ran&) { EXPECT_FALSE(sfs::exists(dir / "q.lzh")); }},
       {{"a", "q.lzh", "--", "-dash.txt"}, kOk, "added", "", archive_holds("q.lzh", {"-dash.txt"})},
       {{"a", "q.lzh", "-dash.txt"}, code(lha::kErrUsage), "", "unknown switch -dash.txt"},
-      {{"a", "-o7", "q.lzh", "a.txt", "-z"}, kOk, "-lh0-", ""},  // switches anywhere after the command
+      // Switches stand anywhere after the command.
+      {{"a", "-o7", "q.lzh", "a.txt", "-z"}, kOk, "-lh0-", ""},
   });
 }
 
@@ -219,7 +225,8 @@ TEST(Cli, StreamsAndExitStatus) {
   Ran help = unlha({"--help"}, t.path()), none = unlha({}, t.path());
   EXPECT_EQ(none.err, "no command given\n" + help.out);
   EXPECT_EQ(help.out.find("-jw2"), std::string::npos);
-  for (const char* sw : {"-x0", "-jw0", "-jw1", "--exact"}) EXPECT_NE(help.out.find(sw), std::string::npos) << sw;
+  for (const char* sw : {"-x0", "-jw0", "-jw1", "--exact"})
+    EXPECT_NE(help.out.find(sw), std::string::npos) << sw;
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ bool has_face(const wchar_t* face, BYTE charset) {
 }
 
 TEST(WinePrefix, CaptionAndJapaneseFonts) {
-  EXPECT_TRUE(has_face(L"Marlett", SYMBOL_CHARSET)) << "no Marlett: install fonts-wine, run scripts/wine-prefix.sh";
+  EXPECT_TRUE(has_face(L"Marlett", SYMBOL_CHARSET))
+      << "no Marlett: install fonts-wine, run scripts/wine-prefix.sh";
   EXPECT_TRUE(has_face(L"IPAGothic", DEFAULT_CHARSET) || has_face(L"MS Gothic", SHIFTJIS_CHARSET));
 }
 

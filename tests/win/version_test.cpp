@@ -33,7 +33,8 @@ bool read_version(const std::string& path, Version& v) {
   if (!GetFileVersionInfoW(w.c_str(), 0, size, block.data())) return false;
   VS_FIXEDFILEINFO* fixed = nullptr;
   UINT len = 0;
-  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) || !fixed) return false;
+  if (!VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) || !fixed)
+    return false;
   v.ms = fixed->dwFileVersionMS;
   v.file_version = string_value(block, L"FileVersion");
   v.product_version = string_value(block, L"ProductVersion");
