@@ -64,7 +64,7 @@ bool is_special(const FileInfo& st) {
 class Collector {
  public:
   explicit Collector(const AddRequest& r) : r_(r) {
-    archive_exists_ = !r.archive.empty() && fs::stat(r.archive, true).exists;
+    if (!r.archive.empty()) archive_ = fs::stat(r.archive, true);
   }
 
   void add_name(const std::string& given) {
@@ -95,7 +95,12 @@ class Collector {
   }
 
   bool is_archive(const std::string& path) const {
-    return archive_exists_ && same_file(path, r_.archive);
+    return archive_.exists && same_file(path, r_.archive);
+  }
+  // The same with what the walk already knows of path: only a file of the
+  // archive's size can be it, so most files cost no further look.
+  bool is_archive(const std::string& path, const FileInfo& st) const {
+    return archive_.exists && !st.is_dir && st.size == archive_.size && same_file(path, r_.archive);
   }
 
   void add_concrete(const std::string& name, const std::string& given) {
@@ -132,7 +137,7 @@ class Collector {
           continue;
         }
       }
-      if (is_archive(source)) {
+      if (is_archive(source, st)) {
         out_.notes += "left out the archive itself: " + printable(source) + "\n";
         continue;
       }
@@ -146,7 +151,7 @@ class Collector {
   }
 
   const AddRequest& r_;
-  bool archive_exists_ = false;
+  FileInfo archive_;  // as it was before the walk
   CollectedInputs out_;
 };
 

@@ -11,6 +11,8 @@
 // An existing archive keeps its OS id and charset.
 #include <algorithm>
 #include <map>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "lha/archive/archive_write.h"
@@ -84,17 +86,14 @@ Style style_for(const Archive* a) {
   return {os, all_ascii(a->entries) ? default_charset(os) : a->charset};
 }
 
-bool same_stored_name(const std::string& a, const std::string& b, bool fold_case) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (fold_case) {
-      if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
-      if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
-    }
-    if (x != y) return false;
-  }
-  return true;
+// A stored name as it compares: folded to upper case where the archive's
+// names compare without case (ASCII only, as DOS and Windows readers do).
+std::string name_key(const std::string& name, bool fold_case) {
+  std::string k = name;
+  if (fold_case)
+    for (char& ch : k)
+      if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  return k;
 }
 
 // The entry an input becomes, apart from what the data decides.
@@ -249,12 +248,16 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   // A name given twice (or reached twice) is stored once, from its last source.
   std::vector<AddInput> inputs;
   std::vector<int> name_of;
-  for (size_t k = 0; k < collected.size(); ++k) {
-    bool dup = false;
-    for (size_t i = 0; i < inputs.size(); ++i)
-      if (same_stored_name(inputs[i].stored, collected[k].stored, fold_new))
-        inputs[i] = collected[k], name_of[i] = from[k], dup = true;
-    if (!dup) {
+  {
+    std::unordered_map<std::string, size_t> slot;  // by name_key: its place in inputs
+    slot.reserve(collected.size());
+    for (size_t k = 0; k < collected.size(); ++k) {
+      auto [at, fresh] = slot.try_emplace(name_key(collected[k].stored, fold_new), inputs.size());
+      if (!fresh) {
+        inputs[at->second] = std::move(collected[k]);
+        name_of[at->second] = from[k];
+        continue;
+      }
       inputs.push_back(std::move(collected[k]));
       name_of.push_back(from[k]);
     }
@@ -269,11 +272,25 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   std::vector<bool> stored(inputs.size(), false);  // has an entry of its name
   std::vector<bool> written(inputs.size(), false);
   const bool newer_only = verb == Verb::kUpdate || verb == Verb::kFreshen;
+  // Old entries by name_key, each under the folding of its own OS id: a
+  // name is looked up both folded (among the entries that fold) and as it is.
+  std::unordered_map<std::string, std::vector<size_t>> by_name[2];  // [folds]
+  if (verb != Verb::kCreate)
+    for (size_t k = 0; k < entries.size(); ++k) {
+      const bool folds = entry_folds_case(entries[k]);
+      by_name[folds][name_key(entries[k].path, folds)].push_back(k);
+    }
+  std::vector<size_t> same;  // the old entries of one input's name, in order
   for (size_t i = 0; i < inputs.size(); ++i) {
     bool replace = false;
-    for (size_t k = 0; k < entries.size(); ++k) {
-      if (claimed[k] || !same_stored_name(entries[k].path, inputs[i].stored, entry_folds_case(entries[k])))
-        continue;
+    same.clear();
+    for (int folds = 0; folds < 2; ++folds) {
+      auto it = by_name[folds].find(name_key(inputs[i].stored, folds != 0));
+      if (it != by_name[folds].end()) same.insert(same.end(), it->second.begin(), it->second.end());
+    }
+    std::sort(same.begin(), same.end());
+    for (size_t k : same) {
+      if (claimed[k]) continue;
       claimed[k] = true;
       if (!stored[i]) {
         stored[i] = true;
