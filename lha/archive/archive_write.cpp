@@ -13,6 +13,7 @@
 #include "lha/archive/archive.h"
 #include "lha/common/result.h"
 #include "lha/format/crc16.h"
+#include "lha/sys/write_platform.h"
 
 namespace lha {
 namespace {
@@ -158,7 +159,7 @@ void ArchiveRewrite::write_end_mark() {
   out_->write(&zero, 1);
 }
 
-void ArchiveRewrite::commit(std::optional<uint32_t> mode) {
+bool ArchiveRewrite::commit(std::optional<uint32_t> mode) {
   out_->flush();
   out_.reset();  // closed before the rename: Windows cannot rename an open file
   FileInfo old = fs::stat(target_, true);
@@ -169,6 +170,7 @@ void ArchiveRewrite::commit(std::optional<uint32_t> mode) {
   if (!fs::rename_replace(temp_, target_))
     throw Error(kErrWrite, "cannot replace " + target_ + " (the new archive was not put in place)");
   committed_ = true;
+  return sync_folder_of(target_);
 }
 
 void refuse_damaged(const Archive& a, const std::string& path) {

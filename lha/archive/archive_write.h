@@ -58,9 +58,12 @@ class ArchiveRewrite {
   void write_end_mark();
 
   // Flushes to the disk, closes and renames over the target, which keeps
-  // its Unix permission bits (or gets `mode` when given). On Windows
-  // nothing may hold the target open.
-  void commit(std::optional<uint32_t> mode = std::nullopt);
+  // its Unix permission bits (or gets `mode` when given), then puts the
+  // rename on the disk too (sync_folder_of). On Windows nothing may hold the
+  // target open. Throws Error(kErrWrite) when the new archive could not be
+  // put in place; false when it is in place but its folder could not be
+  // flushed, so the rename might not survive a power loss.
+  bool commit(std::optional<uint32_t> mode = std::nullopt);
 
  private:
   std::string target_;

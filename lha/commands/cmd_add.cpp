@@ -207,6 +207,7 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   // "f arc.lzh" alone freshens every stored file.
   if (names.empty() && verb != Verb::kFreshen) throw Error(kErrUsage, "no files to add");
   AddOptions opt = parse_options(c);
+  const bool quiet = c.has("m2");  // no line per entry
 
   // The old archive, if any; a file that is there but is no archive is
   // never overwritten (open_archive refuses it). c drops what is in it, so
@@ -323,7 +324,7 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
     if (replaced_by[k] == kKeep) total += entries[k].data_offset + entries[k].packed_size - entries[k].header_offset;
   }
   if (!changes && newer_only) {
-    io.text += "nothing to do: no file is newer than its entry\n";
+    if (!quiet) io.text += "nothing to do: no file is newer than its entry\n";
     return kOk;
   }
   // What m removes afterwards, as it was before it was read.
@@ -348,7 +349,7 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
                      ? write_empty_entry(rw.out(), e, opt.write, pm)
                      : write_file_entry(rw.out(), e, in.source, in.source, opt.write, pm);
     sizes[i] = done.original_size;
-    report += describe(done, replacing);
+    if (!quiet) report += describe(done, replacing);
   };
   for (size_t k = 0; k < entries.size(); ++k) {
     if (replaced_by[k] >= 0)
@@ -361,14 +362,15 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   rw.write_end_mark();
   if (frame) frame->write_tail(rw.out());
   old.file.reset();  // Windows renames only over a closed file
-  rw.commit();
+  const bool on_disk = rw.commit();
   io.text += report;
-  if (verb != Verb::kMove) return kOk;
-
-  if (!sync_folder_of(c.archive)) {
-    io.problem("kept every file: the new archive's folder could not be flushed to the disk\n");
+  if (!on_disk) {
+    io.problem(verb == Verb::kMove
+                   ? "kept every file: the new archive's folder could not be flushed to the disk\n"
+                   : "the new archive is in place, but its folder could not be flushed to the disk\n");
     return kWarnSkipped;
   }
+  if (verb != Verb::kMove) return kOk;
   return remove_sources(inputs, stamps, sizes, io);
 }
 

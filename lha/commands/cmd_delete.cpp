@@ -42,9 +42,12 @@ int run_delete(const ParsedCommand& c, CommandIo& io) {
   rw.write_end_mark();
   if (frame) frame->write_tail(rw.out());
   a.file.reset();  // Windows renames only over a closed file
-  rw.commit();
+  const bool on_disk = rw.commit();
   io.text += report;
-  return report_unmatched(s, io);
+  const int unmatched = report_unmatched(s, io);
+  if (on_disk) return unmatched;
+  io.problem("the new archive is in place, but its folder could not be flushed to the disk\n");
+  return unmatched != kOk ? unmatched : kWarnSkipped;
 }
 
 }  // namespace

@@ -156,6 +156,34 @@ TEST(AddVerbs, SwitchesOfAApply) {
   EXPECT_STREQ(e.method_id, "-lh0-");
 }
 
+// -m2: no line per entry from any verb (nor u's "nothing to do"), while what
+// was left out is still said.
+TEST(AddVerbs, NoMessagesSwitchLeavesOnlyProblems) {
+  struct Row {
+    std::string verb, names, text;
+  } rows[] = {
+      {"a", "a.txt n.txt", ""},
+      {"u", "a.txt b.txt n.txt", ""},
+      {"u", "b.txt", ""},
+      {"f", "a.txt", ""},
+      {"f", "n.txt", "not in the archive: n.txt\n"},
+      {"m", "a.txt", ""},
+      {"c", "n.txt", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.verb + " " + row.names);
+    Start s;
+    auto loud = lha_test::run(s.line(row.verb, row.names));
+    EXPECT_EQ(loud.code, lha::kOk);
+    EXPECT_NE(loud.text, "");
+    Start quiet_start;
+    auto quiet = lha_test::run(quiet_start.line(row.verb + " -m2", row.names));
+    EXPECT_EQ(quiet.code, lha::kOk);
+    EXPECT_EQ(quiet.text, row.text);
+    EXPECT_EQ(lha_test::read_file(quiet_start.arc).size(), lha_test::read_file(s.arc).size());
+  }
+}
+
 // "f ARCHIVE" alone: every stored file from the file of its name, here in
 // the current folder; a missing one is left as it is.
 TEST(AddVerbs, FreshenWithNoNamesTakesEveryStoredFile) {
