@@ -12,14 +12,13 @@ constexpr uint32_t kFarShortMatch = 2048;  // distance-1 from which a 3-byte mat
 }
 
 FastEncoder::FastEncoder(const LhFormat& f, const FastConfig& c)
-    : f_(f), cfg_(c), mf_(f.window()) {
+    : f_(f), cfg_(c), mf_(f.window(), 0) {
   items_.reserve(c.block_codes);
 }
 
 void FastEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
                                BitWriter& bw) {
-  if (used_) mf_.reset();
-  used_ = true;
+  mf_.reset(end);
   for (uint32_t p = begin > f_.window() ? begin - f_.window() : 0; p < begin; ++p)
     if (end - p >= kMinMatch) mf_.insert(buf, p);
   auto find = [&](uint32_t p) -> Match {

@@ -28,7 +28,6 @@ class FastEncoder final : public ChunkEncoder {
   FastConfig cfg_;
   HcMatchFinder mf_;
   std::vector<uint32_t> items_;
-  bool used_ = false;  // the match finder holds an earlier chunk
 };
 
 }  // namespace lha

@@ -20,7 +20,7 @@ constexpr int32_t kSkip2Margin = 96;
 }  // namespace
 
 LazyEncoder::LazyEncoder(const LhFormat& f, const LazyConfig& c)
-    : f_(f), cfg_(c), mf_(f.window()), found_(c.depth + 2) {}
+    : f_(f), cfg_(c), mf_(f.window(), 0), found_(c.depth + 2) {}
 
 LazyEncoder::Pick LazyEncoder::find(const uint8_t* buf, uint32_t pos, uint32_t end) {
   const uint32_t max_len = std::min<uint32_t>(kMaxMatch, end - pos);
@@ -90,8 +90,7 @@ uint32_t LazyEncoder::parse(const uint8_t* buf, uint32_t a, uint32_t b, uint32_t
 void LazyEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
                                BitWriter& bw) {
   if (begin >= end) return;
-  if (used_) mf_.reset();
-  used_ = true;
+  mf_.reset(end);
   for (uint32_t p = begin > f_.window() ? begin - f_.window() : 0; p < begin; ++p)
     if (end - p >= 4) mf_.insert(buf, p);
   default_costs(f_, buf + begin, std::min(end - begin, kSegment), cm_);

@@ -54,7 +54,6 @@ class LazyEncoder final : public ChunkEncoder {
   BlockSplitter splitter_;
   std::vector<size_t> ends_;
   std::vector<BlockStats> stats_;
-  bool used_ = false;  // the match finder holds an earlier chunk
 };
 
 }  // namespace lha

@@ -28,7 +28,7 @@ void stats_of(const std::vector<uint32_t>& items, BlockStats& s) {
 }  // namespace
 
 OptimalEncoder::OptimalEncoder(const LhFormat& f, const OptimalConfig& c)
-    : f_(f), cfg_(c), mf_(f.window()), found_(c.depth + 1) {}
+    : f_(f), cfg_(c), mf_(f.window(), 0), found_(c.depth + 1) {}
 
 void OptimalEncoder::gather(const uint8_t* buf, uint32_t from, uint32_t to, uint32_t end) {
   uint32_t pos = from;
@@ -153,8 +153,7 @@ void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t e
     cost_.resize(need);
     choice_.resize(need);
   }
-  if (used_) mf_.reset();
-  used_ = true;
+  mf_.reset(end);
   for (uint32_t p = begin > f_.window() ? begin - f_.window() : 0; p < begin; ++p) {
     uint32_t ml = std::min<uint32_t>(kMaxMatch, end - p);
     if (ml >= kMinMatch) mf_.skip(buf, p, ml, cfg_.nice_len, cfg_.depth);

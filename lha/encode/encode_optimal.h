@@ -58,7 +58,6 @@ class OptimalEncoder final : public ChunkEncoder {
   std::vector<size_t> ends_;
   std::vector<BlockStats> stats_;
   CostModel last_;
-  bool used_ = false;  // the match finder holds an earlier chunk
 };
 
 }  // namespace lha

@@ -17,7 +17,10 @@
 //    chains, and the shorter, nearer matches let the default level weigh
 //    offset bits against length.
 // Positions are indices into the caller's buffer, below 2^31; the buffer
-// holds one chunk and its history, so nothing ever slides. The caller
+// holds one chunk and its history, so nothing ever slides. reset(span) makes
+// a finder ready for positions below span, with tables sized to what it can
+// see (the window, or span when that is less): a small file's search pays for
+// tables of its size, not of the window's. The caller
 // guarantees 8 readable bytes past every max_len it passes (word compares
 // look ahead, little-endian; results are clamped).
 #pragma once
@@ -76,20 +79,29 @@ inline uint32_t ring_size(uint32_t max_dist) {
   return r;
 }
 
+// What a finder's tables must cover: distances up to max_dist, positions
+// below span. Sets mask and shift; returns the number of hash heads.
+inline size_t size_tables(uint32_t max_dist, uint32_t span, uint32_t& mask, int& shift) {
+  const uint32_t reach = std::min(max_dist, span);
+  mask = ring_size(reach) - 1;
+  shift = 32 - table_bits(reach);
+  return size_t{1} << (32 - shift);
+}
+
 }  // namespace mf
 
 class BtMatchFinder {
  public:
-  explicit BtMatchFinder(uint32_t max_dist)
-      : max_dist_(max_dist), mask_(mf::ring_size(max_dist) - 1),
-        shift_(32 - mf::table_bits(max_dist)),
-        head3_(1u << (32 - shift_), mf::kNil), head_(1u << (32 - shift_), mf::kNil),
-        child_(2 * (mask_ + 1), mf::kNil) {}
+  explicit BtMatchFinder(uint32_t max_dist, uint32_t span = 0x7FFFFFFF) : max_dist_(max_dist) {
+    reset(span);
+  }
 
-  void reset() {
-    std::fill(head3_.begin(), head3_.end(), mf::kNil);
-    std::fill(head_.begin(), head_.end(), mf::kNil);
-    std::fill(child_.begin(), child_.end(), mf::kNil);
+  // Empties the finder for positions below span (assign keeps the memory).
+  void reset(uint32_t span) {
+    const size_t heads = mf::size_tables(max_dist_, span, mask_, shift_);
+    head3_.assign(heads, mf::kNil);
+    head_.assign(heads, mf::kNil);
+    child_.assign(2 * (size_t{mask_} + 1), mf::kNil);
   }
 
   // Inserts pos and writes the matches found there, each longer than the
@@ -164,21 +176,20 @@ class BtMatchFinder {
     return found;
   }
 
-  uint32_t max_dist_, mask_;
-  int shift_;
+  uint32_t max_dist_, mask_ = 0;
+  int shift_ = 0;
   std::vector<uint32_t> head3_, head_, child_;
 };
 
 class HcMatchFinder {
  public:
-  explicit HcMatchFinder(uint32_t max_dist)
-      : max_dist_(max_dist), mask_(mf::ring_size(max_dist) - 1),
-        shift_(32 - mf::table_bits(max_dist)), head_(1u << (32 - shift_), mf::kNil),
-        prev_(mask_ + 1, mf::kNil) {}
+  explicit HcMatchFinder(uint32_t max_dist, uint32_t span = 0x7FFFFFFF) : max_dist_(max_dist) {
+    reset(span);
+  }
 
-  void reset() {
-    std::fill(head_.begin(), head_.end(), mf::kNil);
-    std::fill(prev_.begin(), prev_.end(), mf::kNil);
+  void reset(uint32_t span) {
+    head_.assign(mf::size_tables(max_dist_, span, mask_, shift_), mf::kNil);
+    prev_.assign(size_t{mask_} + 1, mf::kNil);
   }
 
   void insert(const uint8_t* buf, uint32_t pos) {
@@ -216,22 +227,22 @@ class HcMatchFinder {
   }
 
  private:
-  uint32_t max_dist_, mask_;
-  int shift_;
+  uint32_t max_dist_, mask_ = 0;
+  int shift_ = 0;
   std::vector<uint32_t> head_, prev_;
 };
 
 class Hc4MatchFinder {
  public:
-  explicit Hc4MatchFinder(uint32_t max_dist)
-      : max_dist_(max_dist), mask_(mf::ring_size(max_dist) - 1),
-        shift_(32 - mf::table_bits(max_dist)), head3_(1u << (32 - shift_), mf::kNil),
-        head_(1u << (32 - shift_), mf::kNil), prev_(mask_ + 1, mf::kNil) {}
+  explicit Hc4MatchFinder(uint32_t max_dist, uint32_t span = 0x7FFFFFFF) : max_dist_(max_dist) {
+    reset(span);
+  }
 
-  void reset() {
-    std::fill(head3_.begin(), head3_.end(), mf::kNil);
-    std::fill(head_.begin(), head_.end(), mf::kNil);
-    std::fill(prev_.begin(), prev_.end(), mf::kNil);
+  void reset(uint32_t span) {
+    const size_t heads = mf::size_tables(max_dist_, span, mask_, shift_);
+    head3_.assign(heads, mf::kNil);
+    head_.assign(heads, mf::kNil);
+    prev_.assign(size_t{mask_} + 1, mf::kNil);
   }
 
   // Needs 4 bytes at pos.
@@ -280,8 +291,8 @@ class Hc4MatchFinder {
   }
 
  private:
-  uint32_t max_dist_, mask_;
-  int shift_;
+  uint32_t max_dist_, mask_ = 0;
+  int shift_ = 0;
   std::vector<uint32_t> head3_, head_, prev_;
 };
 
