@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "lha/archive/archive_write.h"
+#include "lha/archive/entry_writer.h"
 #include "lha/archive/sfx_frame.h"
 #include "lha/commands/add_inputs.h"
 #include "lha/commands/command.h"
@@ -337,17 +338,28 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   if (have_old)
     if (auto program = program_of(*old.file, old.archive)) frame.emplace(std::move(*program));
 
+  // The files in the order they are written (in their entries' places, then
+  // the new names), for the writer to read ahead.
+  auto is_file = [&](size_t i) { return !inputs[i].info.is_dir && inputs[i].link_target.empty(); };
+  std::vector<FileToWrite> files;
+  for (size_t k = 0; k < entries.size(); ++k)
+    if (replaced_by[k] >= 0 && is_file(static_cast<size_t>(replaced_by[k]))) {
+      const AddInput& in = inputs[static_cast<size_t>(replaced_by[k])];
+      files.push_back({in.source, in.source, in.info.size});
+    }
+  for (size_t i = 0; i < inputs.size(); ++i)
+    if (written[i] && !stored[i] && is_file(i)) files.push_back({inputs[i].source, inputs[i].source, inputs[i].info.size});
+
   ProgressMeter pm(io.progress, total);
   ArchiveRewrite rw(c.archive);
+  EntryWriter writer(opt.write, std::move(files));
   if (frame) frame->write_head(rw.out());
   std::string report;
   std::vector<uint64_t> sizes(inputs.size(), 0);
   auto write_input = [&](size_t i, bool replacing) {
-    const AddInput& in = inputs[i];
-    Entry e = entry_for(in, style);
-    Entry done = e.is_dir || !e.symlink_target.empty()
-                     ? write_empty_entry(rw.out(), e, opt.write, pm)
-                     : write_file_entry(rw.out(), e, in.source, in.source, opt.write, pm);
+    Entry e = entry_for(inputs[i], style);
+    Entry done = is_file(i) ? writer.write(rw.out(), std::move(e), pm)
+                            : write_empty_entry(rw.out(), e, opt.write, pm);
     sizes[i] = done.original_size;
     if (!quiet) report += describe(done, replacing);
   };

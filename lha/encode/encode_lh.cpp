@@ -8,7 +8,7 @@
 // input of one chunk never starts a thread. Threads follow the processors
 // this process may use, and memory caps them too: every chunk in flight
 // holds its input (window + chunk), its output and its parser's tables, so
-// the number in flight is what kJobBudget allows at that level.
+// the number in flight is what kEncodeBudget (encoder.h) allows at that level.
 #include <algorithm>
 #include <cstring>
 #include <exception>
@@ -31,12 +31,9 @@ namespace lha {
 
 namespace {
 
-constexpr uint32_t kChunk = 1u << 20;  // history primes each: small next to 1 MiB
+constexpr uint32_t kChunk = kWholeMax;  // 1 MiB: the history that primes each is small next to it
 constexpr uint32_t kPad = 8;  // word compares read past the data
 constexpr unsigned kMaxThreads = 8;
-// Bytes all chunks in flight may hold together; with the rest of a process
-// (buffers, the archive writer) the whole stays under 64 MiB.
-constexpr size_t kJobBudget = 44u << 20;
 
 // Tuned on text and binaries (bench/bench_encode.sh).
 std::unique_ptr<ChunkEncoder> make_parser(Level level, const LhFormat& f) {
@@ -54,18 +51,6 @@ std::unique_ptr<ChunkEncoder> make_parser(Level level, const LhFormat& f) {
   return std::make_unique<OptimalEncoder>(f, OptimalConfig{64, kMaxMatch, 8, 1024});
 }
 
-// The most one chunk in flight holds at a level, on any input: its input
-// and output (~2.3 MB) and, at -lh7-, the fast level's hash chains; the
-// default level's chains, carried items and split cells; the maximum
-// level's tree, capped match cache, path tables and items.
-size_t job_bytes(Level level) {
-  switch (level) {
-    case Level::kFast: return 4u << 20;
-    case Level::kDefault: return 6u << 20;
-    case Level::kMax: break;
-  }
-  return 14u << 20;
-}
 
 class ByteSink final : public OutStream {
  public:
@@ -103,7 +88,7 @@ class LhEncoder final : public Encoder {
  public:
   LhEncoder(const LhFormat& f, Level level, OutStream& out)
       : f_(f), level_(level), bw_(out) {
-    const size_t by_memory = std::max<size_t>(1, kJobBudget / job_bytes(level));
+    const size_t by_memory = std::max<size_t>(1, kEncodeBudget / chunk_bytes(level));
     jobs_.resize(std::min<size_t>({fs::usable_cores(), kMaxThreads, by_memory}));
     prepare(jobs_[0], nullptr);
   }
@@ -202,15 +187,64 @@ class LhEncoder final : public Encoder {
   size_t in_flight_ = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Encoder> make_encoder(Method m, Level level, OutStream& out) {
+LhFormat format_of(Method m) {
   switch (m) {
-    case Method::kLh5: return std::make_unique<LhEncoder>(lh_format(13), level, out);
-    case Method::kLh6: return std::make_unique<LhEncoder>(lh_format(15), level, out);
-    case Method::kLh7: return std::make_unique<LhEncoder>(lh_format(16), level, out);
+    case Method::kLh5: return lh_format(13);
+    case Method::kLh6: return lh_format(15);
+    case Method::kLh7: return lh_format(16);
     default: throw Error(kErrUnsupported, std::string("cannot compress with ") + method_name(m));
   }
+}
+
+}  // namespace
+
+// Its input and output (~2.3 MB) and, at -lh7-, the fast level's hash
+// chains; the default level's chains, carried items and split cells; the
+// maximum level's tree, capped match cache, path tables and items.
+size_t chunk_bytes(Level level) {
+  switch (level) {
+    case Level::kFast: return 4u << 20;
+    case Level::kDefault: return 6u << 20;
+    case Level::kMax: break;
+  }
+  return 14u << 20;
+}
+
+std::unique_ptr<Encoder> make_encoder(Method m, Level level, OutStream& out) {
+  return std::make_unique<LhEncoder>(format_of(m), level, out);
+}
+
+// One chunk with no history, as a Job runs it, and its stream ended as
+// LhEncoder::finish ends it: the same bytes.
+struct WholeEncoder::State {
+  struct Sink final : OutStream {
+    void write(const uint8_t* b, size_t n) override { out->insert(out->end(), b, b + n); }
+    std::vector<uint8_t>* out = nullptr;
+  };
+  std::unique_ptr<ChunkEncoder> enc;
+  std::vector<uint8_t> buf;
+  Sink sink;
+};
+
+WholeEncoder::WholeEncoder(Method m, Level level) : s_(std::make_unique<State>()) {
+  s_->enc = make_parser(level, format_of(m));
+}
+
+WholeEncoder::~WholeEncoder() = default;
+
+void WholeEncoder::encode(const uint8_t* in, size_t n, std::vector<uint8_t>& out) {
+  if (n == 0 || n > kWholeMax) throw Error(kErrInternal, "WholeEncoder takes 1 to 1 MiB");
+  State& s = *s_;
+  s.buf.resize(n + kPad);
+  std::memcpy(s.buf.data(), in, n);
+  std::memset(s.buf.data() + n, 0, kPad);
+  out.clear();
+  out.reserve(n + n / 8 + 64);
+  s.sink.out = &out;
+  // The writer's buffer sized to the input: a large one costs its clearing.
+  BitWriter bw(s.sink, std::min<size_t>(size_t{1} << 16, n + 256));
+  s.enc->encode_chunk(s.buf.data(), 0, static_cast<uint32_t>(n), bw);
+  bw.finish();
 }
 
 }  // namespace lha

@@ -221,6 +221,26 @@ TEST(EncodeRoundTrip, InputsOfSeveralChunksDecodeAndDoNotDependOnWriteSizes) {
   }
 }
 
+// One WholeEncoder over many inputs, large and small in turn, gives the
+// Encoder's bytes for each: nothing of one input carries over to the next.
+TEST(EncodeRoundTrip, WholeEncoderGivesTheEncodersBytesInputAfterInput) {
+  const Bytes largest = concat({text(600000, 2), random_bytes(lha::kWholeMax - 600000, 3)});
+  const Bytes inputs[] = {text(150000, 5), Bytes{'A'}, random_bytes(3, 1), runs(70000),
+                          text(700, 6),    largest,    Bytes{0, 0},        text(9000, 8)};
+  for (lha::Method m : kMethods) {
+    for (lha::Level level : kLevels) {
+      SCOPED_TRACE(std::string(lha::method_name(m)) + " " + level_name(level));
+      lha::WholeEncoder whole(m, level);
+      Bytes out;
+      for (const Bytes& in : inputs) {
+        if (&in == &largest && level != lha::Level::kFast) continue;  // time
+        whole.encode(in.data(), in.size(), out);
+        EXPECT_TRUE(out == encode(m, level, in)) << in.size() << " bytes";
+      }
+    }
+  }
+}
+
 TEST(EncodeRoundTrip, HigherLevelsAreNotLarger) {
   Bytes in = concat({text(150000, 2), random_bytes(20000, 3), text(50000, 9)});
   for (lha::Method m : kMethods) {
