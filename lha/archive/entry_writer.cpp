@@ -36,7 +36,7 @@ struct Packed {
 // What one packing thread keeps from file to file.
 struct Scratch {
   std::unique_ptr<WholeEncoder> enc;
-  std::vector<uint8_t> raw;  // kWholeMax + 1: reads this large go straight to it
+  std::vector<uint8_t> raw;  // up to kWholeMax + 1 bytes: the file, and one more
 };
 
 bool read_ahead(const FileToWrite& f) { return f.size <= kWholeMax; }
@@ -45,15 +45,18 @@ size_t cost(const FileToWrite& f) { return std::max<size_t>(kFileCost, static_ca
 void pack(const FileToWrite& f, const EntryWriteOptions& o, Scratch& s, Packed& p) {
   try {
     auto in = fs::open_read(f.source);
-    if (!in) throw Error(kErrReadInput, "cannot read " + f.shown);
-    s.raw.resize(kWholeMax + 1);
+    if (!in) throw Error(kErrReadInput, "cannot read " + f.source);
+    // Reads of 64 KiB or more go straight into raw, past the file's buffer.
+    const size_t want = std::min(kWholeMax, std::max<size_t>(static_cast<size_t>(f.size), 1u << 16));
+    if (s.raw.size() <= want) s.raw.resize(want + 1);
     size_t n = 0;
     for (;;) {
+      if (n == s.raw.size()) s.raw.resize(std::min(kWholeMax + 1, 2 * n));
       size_t k;
       try {
         k = in->read(s.raw.data() + n, s.raw.size() - n);
       } catch (const Error& e) {
-        throw Error(kErrReadInput, "cannot read " + f.shown + " (" + e.what() + ")");
+        throw Error(kErrReadInput, "cannot read " + f.source + " (" + e.what() + ")");
       }
       if (k == 0) break;
       n += k;
@@ -219,7 +222,7 @@ Entry EntryWriter::write(File& out, Entry e, ProgressMeter& pm) {
   };
   if (streamed) {
     s.own = Scratch{};
-    Entry done = write_file_entry(out, std::move(e), f.source, f.shown, s.o, pm);
+    Entry done = write_file_entry(out, std::move(e), f.source, f.source, s.o, pm);
     finish();
     return done;
   }
@@ -236,7 +239,7 @@ Entry EntryWriter::write(File& out, Entry e, ProgressMeter& pm) {
   e.header_offset = out.tell();
   e.header_size = write_header(out, e, s.o.header_level, s.o.charset);
   e.data_offset = out.tell();
-  out.write(p.data.data(), p.data.size());
+  if (!p.data.empty()) out.write(p.data.data(), p.data.size());
   pm.advance(e.path, p.original);
   return e;
 }

@@ -22,8 +22,7 @@
 namespace lha {
 
 struct FileToWrite {
-  std::string source;  // the path to read
-  std::string shown;   // the name errors give
+  std::string source;  // the path to read, and the name its errors give
   uint64_t size = 0;   // as last seen: decides whether it is read ahead
 };
 

@@ -264,6 +264,7 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
       name_of.push_back(from[k]);
     }
   }
+  std::vector<AddInput>().swap(collected);
 
   // Which input takes each old entry's place: the first old entry of the
   // same name is replaced where it stands (u and f: by a newer file only),
@@ -345,10 +346,10 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   for (size_t k = 0; k < entries.size(); ++k)
     if (replaced_by[k] >= 0 && is_file(static_cast<size_t>(replaced_by[k]))) {
       const AddInput& in = inputs[static_cast<size_t>(replaced_by[k])];
-      files.push_back({in.source, in.source, in.info.size});
+      files.push_back({in.source, in.info.size});
     }
   for (size_t i = 0; i < inputs.size(); ++i)
-    if (written[i] && !stored[i] && is_file(i)) files.push_back({inputs[i].source, inputs[i].source, inputs[i].info.size});
+    if (written[i] && !stored[i] && is_file(i)) files.push_back({inputs[i].source, inputs[i].info.size});
 
   ProgressMeter pm(io.progress, total);
   ArchiveRewrite rw(c.archive);

@@ -65,9 +65,11 @@ void on_one_core_and_all(F f) {
 TEST(EntryWriter, WritesWhatWriteFileEntryWritesWhateverTheThreads) {
   TempDir t;
   std::vector<lha::FileToWrite> files;
+  std::vector<std::string> names;
   auto add = [&](const std::string& name, const std::string& data, uint64_t seen) {
     lha_test::write_file(t.path() / name, data);
-    files.push_back({u8(t.path() / name), name, seen});
+    files.push_back({u8(t.path() / name), seen});
+    names.push_back(name);
   };
   for (int i = 0; i < 300; ++i) {
     const std::string name = file_name(i);
@@ -90,14 +92,14 @@ TEST(EntryWriter, WritesWhatWriteFileEntryWritesWhateverTheThreads) {
     SCOPED_TRACE(opt.name);
     testing_lha::MemFile want;
     lha::ProgressMeter pm(nullptr, 0);
-    for (const lha::FileToWrite& f : files)
-      lha::write_file_entry(want, entry_named(f.shown), f.source, f.shown, opt.o, pm);
+    for (size_t i = 0; i < files.size(); ++i)
+      lha::write_file_entry(want, entry_named(names[i]), files[i].source, files[i].source, opt.o, pm);
     on_one_core_and_all([&](const char* cores) {
       SCOPED_TRACE(cores);
       testing_lha::MemFile got;
       lha::EntryWriter w(opt.o, files);
-      for (const lha::FileToWrite& f : files) {
-        lha::Entry e = w.write(got, entry_named(f.shown), pm);
+      for (const std::string& name : names) {
+        lha::Entry e = w.write(got, entry_named(name), pm);
         EXPECT_EQ(e.data_offset + e.packed_size, got.tell());
       }
       EXPECT_TRUE(got.bytes() == want.bytes());
@@ -111,14 +113,14 @@ TEST(EntryWriter, AFileThatCannotBeReadFailsAtItsTurn) {
   for (int i = 0; i < 200; ++i) {
     const std::string name = file_name(i);
     if (i != 150) lha_test::write_file(t.path() / name, write_test::wordy_text(3000, i));
-    files.push_back({u8(t.path() / name), name, 3000});
+    files.push_back({u8(t.path() / name), 3000});
   }
   on_one_core_and_all([&](const char* cores) {
     SCOPED_TRACE(cores);
     testing_lha::MemFile out;
     lha::ProgressMeter pm(nullptr, 0);
     lha::EntryWriter w({}, files);
-    for (int i = 0; i < 150; ++i) w.write(out, entry_named(files[i].shown), pm);
+    for (int i = 0; i < 150; ++i) w.write(out, entry_named(file_name(i)), pm);
     try {
       w.write(out, entry_named("f150.txt"), pm);
       ADD_FAILURE() << "no error";
