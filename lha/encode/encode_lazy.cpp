@@ -89,6 +89,16 @@ uint32_t LazyEncoder::parse(const uint8_t* buf, uint32_t a, uint32_t b, uint32_t
 
 void LazyEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
                                BitWriter& bw) {
+  run(buf, begin, end, bw, nullptr);
+}
+
+void LazyEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw,
+                               std::vector<Placed>& matches) {
+  run(buf, begin, end, bw, &matches);
+}
+
+void LazyEncoder::run(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw,
+                      std::vector<Placed>* matches) {
   if (begin >= end) return;
   mf_.reset(end);
   for (uint32_t p = begin > f_.window() ? begin - f_.window() : 0; p < begin; ++p)
@@ -96,6 +106,7 @@ void LazyEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
   default_costs(f_, buf + begin, std::min(end - begin, kSegment), cm_);
   items_.clear();
   size_t carried = 0;
+  uint32_t at = begin;  // where the next item written starts
   for (uint32_t a = begin; a < end;) {
     a = parse(buf, a, std::min(a + kSegment, end), end);
     splitter_.split(f_, items_.data(), items_.size(), carried, cfg_.cell, kCodeLimit, ends_,
@@ -107,6 +118,16 @@ void LazyEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
       write_block(bw, f_, items_.data() + done, ends_[k] - done);
       done = ends_[k];
     }
+    if (matches)
+      for (size_t k = 0; k < done; ++k) {
+        const uint32_t sym = item_symbol(items_[k]);
+        if (sym >= 256) {
+          matches->push_back(Placed{at, items_[k]});
+          at += sym - 256 + kMinMatch;
+        } else {
+          ++at;
+        }
+      }
     items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(done));
     carried = items_.size();
     costs_from_stats(f_, stats_.back(), cm_);

@@ -32,6 +32,14 @@ class LazyEncoder final : public ChunkEncoder {
  public:
   LazyEncoder(const LhFormat& f, const LazyConfig& c);
   void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw) override;
+  // The same, and each match written appended to matches with where it
+  // starts (literals fill the rest).
+  struct Placed {
+    uint32_t pos;
+    uint32_t item;
+  };
+  void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw,
+                    std::vector<Placed>& matches);
 
  private:
   struct Pick {
@@ -42,6 +50,8 @@ class LazyEncoder final : public ChunkEncoder {
   // items; returns where it stopped.
   uint32_t parse(const uint8_t* buf, uint32_t a, uint32_t b, uint32_t end);
   Pick find(const uint8_t* buf, uint32_t pos, uint32_t end);
+  void run(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw,
+           std::vector<Placed>* matches);
 
   LhFormat f_;
   LazyConfig cfg_;

@@ -36,19 +36,22 @@ constexpr uint32_t kPad = 8;  // word compares read past the data
 constexpr unsigned kMaxThreads = 8;
 
 // Tuned on text and binaries (bench/bench_encode.sh).
+// The default level; the maximum level is never larger than it.
+LazyConfig default_config(const LhFormat& f) {
+  // Chains are fuller in the wider windows: shorter walks there.
+  return LazyConfig{f.dict_bits <= 13 ? 64u : 48u, kMaxMatch, 8192};
+}
+
 std::unique_ptr<ChunkEncoder> make_parser(Level level, const LhFormat& f) {
   switch (level) {
     case Level::kFast:
       return std::make_unique<FastEncoder>(f, FastConfig{32, 64, 16384});
-    case Level::kDefault: {
-      // Chains are fuller in the wider windows: shorter walks there.
-      const uint32_t depth = f.dict_bits <= 13 ? 64 : 48;
-      return std::make_unique<LazyEncoder>(f, LazyConfig{depth, kMaxMatch, 8192});
-    }
+    case Level::kDefault:
+      return std::make_unique<LazyEncoder>(f, default_config(f));
     case Level::kMax:
       break;
   }
-  return std::make_unique<OptimalEncoder>(f, OptimalConfig{64, kMaxMatch, 8, 1024});
+  return std::make_unique<OptimalEncoder>(f, OptimalConfig{64, kMaxMatch, 8, 1024}, default_config(f));
 }
 
 
@@ -200,14 +203,15 @@ LhFormat format_of(Method m) {
 
 // Its input and output (~2.3 MB) and, at -lh7-, the fast level's hash
 // chains; the default level's chains, carried items and split cells; the
-// maximum level's tree, capped match cache, path tables and items.
+// maximum level's tree, capped match cache, path tables and items, with its
+// guard's (the default parser's tables and matches, the stream held back).
 size_t chunk_bytes(Level level) {
   switch (level) {
     case Level::kFast: return 4u << 20;
     case Level::kDefault: return 6u << 20;
     case Level::kMax: break;
   }
-  return 14u << 20;
+  return 19u << 20;
 }
 
 std::unique_ptr<Encoder> make_encoder(Method m, Level level, OutStream& out) {

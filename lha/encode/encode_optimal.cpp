@@ -25,10 +25,78 @@ void stats_of(const std::vector<uint32_t>& items, BlockStats& s) {
   for (uint32_t it : items) s.add(it);
 }
 
+// Counts what a stream would be, keeping nothing.
+struct CountSink final : OutStream {
+  void write(const uint8_t*, size_t n) override { bytes += n; }
+  uint64_t bytes = 0;
+};
+struct VectorSink final : OutStream {
+  explicit VectorSink(std::vector<uint8_t>& v) : out(v) {}
+  void write(const uint8_t* b, size_t n) override { out.insert(out.end(), b, b + n); }
+  std::vector<uint8_t>& out;
+};
+
 }  // namespace
 
-OptimalEncoder::OptimalEncoder(const LhFormat& f, const OptimalConfig& c)
-    : f_(f), cfg_(c), mf_(f.window(), 0), found_(c.depth + 1) {}
+OptimalEncoder::OptimalEncoder(const LhFormat& f, const OptimalConfig& c, const LazyConfig& guard)
+    : f_(f), cfg_(c), mf_(f.window(), 0), found_(c.depth + 1), guard_(f, guard) {}
+
+void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
+                                  BitWriter& bw) {
+  if (begin >= end) return;
+  // The default parse, only counted: its matches are kept for the blocks.
+  guard_matches_.clear();
+  guard_next_ = 0;
+  CountSink counted;
+  uint32_t guard_tail, tail;
+  int guard_bits, opt_bits;
+  {
+    BitWriter w(counted);
+    guard_.encode_chunk(buf, begin, end, w, guard_matches_);
+    w.end_bits(guard_tail, guard_bits);
+  }
+  stream_.clear();
+  VectorSink kept(stream_);
+  {
+    BitWriter w(kept);
+    encode_optimal(buf, begin, end, w);
+    w.end_bits(tail, opt_bits);
+  }
+  if (stream_.size() * 8 + opt_bits <= counted.bytes * 8 + guard_bits) {
+    bw.put_bytes(stream_.data(), stream_.size());
+    if (opt_bits) bw.put(tail, opt_bits);
+  } else {
+    guard_.encode_chunk(buf, begin, end, bw);  // the same stream again, this time kept
+  }
+}
+
+void OptimalEncoder::guard_part(const uint8_t* buf, uint32_t a, uint32_t b,
+                                std::vector<uint32_t>& items) {
+  items.clear();
+  size_t k = guard_next_;
+  while (k < guard_matches_.size() &&
+         guard_matches_[k].pos + item_length(guard_matches_[k].item) <= a)
+    ++k;
+  guard_next_ = k;
+  for (uint32_t p = a; p < b;) {
+    const bool in_match = k < guard_matches_.size() && guard_matches_[k].pos <= p;
+    if (!in_match) {
+      const uint32_t stop = k < guard_matches_.size() ? std::min(b, guard_matches_[k].pos) : b;
+      for (; p < stop; ++p) items.push_back(literal_item(buf[p]));
+      continue;
+    }
+    // A match copies at a fixed distance, so any part of it is one too.
+    const LazyEncoder::Placed m = guard_matches_[k];
+    const uint32_t stop = std::min(b, m.pos + item_length(m.item));
+    if (stop - p >= kMinMatch) {
+      items.push_back(match_item(stop - p, item_dist1(m.item)));
+    } else {
+      for (uint32_t q = p; q < stop; ++q) items.push_back(literal_item(buf[q]));
+    }
+    p = stop;
+    if (stop == m.pos + item_length(m.item)) ++k;
+  }
+}
 
 void OptimalEncoder::gather(const uint8_t* buf, uint32_t from, uint32_t to, uint32_t end) {
   uint32_t pos = from;
@@ -143,9 +211,8 @@ void OptimalEncoder::emit(BitWriter& bw, const std::vector<uint32_t>& items) {
   }
 }
 
-void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end,
-                                  BitWriter& bw) {
-  if (begin >= end) return;
+void OptimalEncoder::encode_optimal(const uint8_t* buf, uint32_t begin, uint32_t end,
+                                    BitWriter& bw) {
   // Tables as large as this chunk needs (small files stay cheap).
   const size_t need = std::min(kSegment, end - begin) + 8;
   if (first_.size() < need) {
@@ -200,6 +267,19 @@ void OptimalEncoder::encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t e
         best_bits = bits;
         best_items_.swap(block_items_);
       }
+      // The default parse of these bytes, then a parse priced by its codes.
+      auto offer = [&] {
+        stats_of(block_items_, s);
+        const uint64_t bits = block_bits(f_, s);
+        if (bits >= best_bits) return;
+        best_bits = bits;
+        best_items_.swap(block_items_);
+      };
+      guard_part(buf, a, b, block_items_);
+      offer();
+      costs_from_stats(f_, s, cm);
+      parse(buf, a, b, cm, block_items_);
+      offer();
       emit(bw, best_items_);
       stats_of(best_items_, s);
       costs_from_stats(f_, s, last_);

@@ -18,6 +18,7 @@
 
 #include "lha/encode/bitwriter.h"
 #include "lha/encode/encode_block.h"
+#include "lha/encode/encode_lazy.h"
 #include "lha/encode/encode_split.h"
 #include "lha/encode/matchfinder.h"
 
@@ -30,12 +31,25 @@ struct OptimalConfig {
   uint32_t cell;      // block boundaries fall on multiples of this, in bytes
 };
 
+// The default level's parse guards this one: a shortest path is shortest
+// only by the costs it was priced with, and on very regular data (numbered
+// lines, runs) those can settle where a greedier parse's codes are tighter.
+// So each block is also offered the default parse of its bytes, priced as
+// it stands and as the costs it suggests, and a chunk whose default stream
+// is shorter after all is written by the default parser: this level is never
+// larger than the default on the same input.
 class OptimalEncoder final : public ChunkEncoder {
  public:
-  OptimalEncoder(const LhFormat& f, const OptimalConfig& c);
+  OptimalEncoder(const LhFormat& f, const OptimalConfig& c, const LazyConfig& guard);
   void encode_chunk(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw) override;
 
  private:
+  // The optimal parse of the chunk, its blocks written to bw.
+  void encode_optimal(const uint8_t* buf, uint32_t begin, uint32_t end, BitWriter& bw);
+  // The default parse's items for [a, b), a no earlier than the last call's
+  // b: the match across an edge cut to fit, literals between matches.
+  void guard_part(const uint8_t* buf, uint32_t a, uint32_t b, std::vector<uint32_t>& items);
+
   // Records the matches of positions [from, to); matches stop at end.
   void gather(const uint8_t* buf, uint32_t from, uint32_t to, uint32_t end);
   // Forgets the matches of positions before pos.
@@ -58,6 +72,10 @@ class OptimalEncoder final : public ChunkEncoder {
   std::vector<size_t> ends_;
   std::vector<BlockStats> stats_;
   CostModel last_;
+  LazyEncoder guard_;
+  std::vector<LazyEncoder::Placed> guard_matches_;
+  size_t guard_next_ = 0;  // the first of guard_matches_ not behind the last part
+  std::vector<uint8_t> stream_;  // the optimal stream, until it is known to be shorter
 };
 
 }  // namespace lha

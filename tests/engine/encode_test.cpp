@@ -253,6 +253,43 @@ TEST(EncodeRoundTrip, HigherLevelsAreNotLarger) {
   }
 }
 
+// Very regular data, where a shortest path priced by its own costs can
+// settle on looser codes than the default level's greedier parse: the
+// maximum level is still never the larger.
+TEST(EncodeRoundTrip, MaximumLevelIsNeverLargerThanTheDefault) {
+  auto numbered = [](size_t n) {
+    std::string s;
+    for (int i = 0; s.size() < n; ++i) s += "This is line number " + std::to_string(i) + " of the file.\n";
+    s.resize(n);
+    return Bytes(s.begin(), s.end());
+  };
+  auto byte_runs = [](size_t n) {
+    Lcg r{5};
+    Bytes b;
+    while (b.size() < n) b.insert(b.end(), 1 + (r.next() >> 23) % 400, " \n=-*#0"[(r.next() >> 16) % 7]);
+    b.resize(n);
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes data;
+  } inputs[] = {
+      {"numbered lines", numbered(300000)},
+      {"byte runs", byte_runs(200000)},
+      {"runs", runs(200000)},
+      {"text and noise", concat({text(100000, 3), random_bytes(20000, 6), text(60000, 4)})},
+  };
+  for (const auto& in : inputs) {
+    for (lha::Method m : kMethods) {
+      SCOPED_TRACE(std::string(in.name) + " " + lha::method_name(m));
+      const Bytes def = encode(m, lha::Level::kDefault, in.data);
+      const Bytes max = encode(m, lha::Level::kMax, in.data);
+      EXPECT_LE(max.size(), def.size());
+      EXPECT_TRUE(decode(m, max, in.data.size()) == in.data);
+    }
+  }
+}
+
 TEST(Encode, OtherMethodsAreUnsupported) {
   Sink out;
   for (lha::Method m : {lha::Method::kLh0, lha::Method::kLh1, lha::Method::kLh4, lha::Method::kLzs}) {
