@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Compression benchmark: our encoder (unlha a -oN -e0/-e1/-e2) against jlha
-# at -lh5-, -lh6- and -lh7- on 20 MB of text and 20 MB of a compiler binary,
-# on one core and on every core this script may use, in one run.
+# at -lh5-, -lh6- and -lh7- on 20 MB each of text, of a compiler binary, of
+# repeated text (numbered lines that differ only in their number) and of
+# byte runs (a few byte values in runs of 1 to 400, as in bitmaps and disk
+# images), on one core and on every core this script may use, in one run.
 #
 # Runs are interleaved (each round runs every command once), so a machine
 # whose speed drifts moves all commands alike; a figure is the median of
@@ -11,11 +13,12 @@
 # time), the median CPU time (user + system: on a busy machine other
 # processes may share the one core, which wall time counts and CPU time does
 # not) and its ratio to -e0, and the peak resident memory (GNU time). The last lines check the
-# default level's goals on one core: size <= 0.98 x jlha, wall <= 1.8 x -e0.
+# default level's goals on one core: size <= 0.98 x jlha, wall <= 1.8 x -e0 (text and
+# binary), and that the maximum level is never larger than the default (every data set).
 #
 #   bench/bench_encode.sh [BUILD_DIR]      (default build/native)
 #   RUNS=5            rounds per command (at least 5 for the goals)
-#   LEVELS="0 1 2"    our levels; METHODS="5 6 7"; DATA="text bin"
+#   LEVELS="0 1 2"    our levels; METHODS="5 6 7"; DATA="text bin rep runs"
 #   BENCH_CORE=N      the one core (default: the first this script may use)
 #   BENCH_DIR=DIR     data and archives (default /tmp/sorvane-bench)
 set -euo pipefail
@@ -24,7 +27,7 @@ build=${1:-$root/build/native}
 runs=${RUNS:-5}
 levels=${LEVELS:-0 1 2}
 methods=${METHODS:-5 6 7}
-datasets=${DATA:-text bin}
+datasets=${DATA:-text bin rep runs}
 work=${BENCH_DIR:-/tmp/sorvane-bench}
 mkdir -p "$work"
 
@@ -53,6 +56,24 @@ if [ ! -s "$bin" ]; then
   cc1plus=$(ls /usr/lib/gcc/x86_64-linux-gnu/*/cc1plus 2>/dev/null | head -1)
   head -c 20000000 "${cc1plus:-$(command -v g++)}" >"$bin"
 fi
+# Repeated text and byte runs, made the same on every machine.
+[ -s "$work/rep20m" ] || python3 - "$work/rep20m" <<'PY'
+import sys
+with open(sys.argv[1], "w") as f:
+    i = 0
+    while f.tell() < 20000000:
+        f.write(f"This is line number {i} of the test file, repeated.\n")
+        i += 1
+    f.truncate(20000000)
+PY
+[ -s "$work/runs20m" ] || python3 - "$work/runs20m" <<'PY'
+import random, sys
+r = random.Random(20)
+out = bytearray()
+while len(out) < 20000000:
+    out += bytes([r.choice(b" \n=-*#0")]) * r.randint(1, 400)
+open(sys.argv[1], "wb").write(out[:20000000])
+PY
 
 all_cores=$(taskset -pc $$ | sed 's/.*: //')
 one_core=${BENCH_CORE:-$(echo "$all_cores" | sed 's/[,-].*//')}
@@ -90,9 +111,10 @@ for cores in "$one_core" "$all_cores"; do
   done
 done
 
-python3 - "$results" "$one_core" "$all_cores" "$runs" <<'EOF'
+python3 - "$results" "$one_core" "$all_cores" "$runs" "$datasets" <<'EOF'
 import statistics, sys
-path, one, every, runs = sys.argv[1:]
+path, one, every, runs, datasets = sys.argv[1:]
+datasets = datasets.split()
 rows = {}
 for line in open(path):
     cores, name, wall, rss, user, system, size = line.split()
@@ -115,7 +137,7 @@ for label, cores in sets:
            "/-e0", "peak MiB"))
     def order(n):
         data, m, level = n.split("/")
-        return (data != "text", m, level != "jlha", level)
+        return (datasets.index(data), m, level != "jlha", level)
     names = sorted({n for c, n in rows if c == cores and n != "startup"}, key=order)
     for name in names:
         data, m, level = name.split("/")
@@ -131,7 +153,7 @@ for label, cores in sets:
         print("%-5s -lh%s- %-5s %10d %9.4f %8.3f %7.3f %7.3f %8.3f %7.3f %9.1f" %
               (data, m, level if level == "jlha" else "-" + level, r["size"], size_ratio, w, vs_e0,
                w / med[(cores, "%s/%s/jlha" % (data, m))], c, cpu_e0, r["rss"] / 1024))
-        if cores == one and level == "e1":
+        if cores == one and level == "e1" and data in ("text", "bin"):
             goals.append((data, m, size_ratio, vs_e0, cpu_e0))
 if goals:
     print()
@@ -139,4 +161,14 @@ if goals:
     for data, m, s, t, c in goals:
         print("  %-5s -lh%s-  size %.4f %-4s  wall %.3f %-4s (cpu %.3f)" %
               (data, m, s, "met" if s <= 0.98 else "NOT", t, "met" if t <= 1.8 else "NOT", c))
+# The maximum level's size over the default's: never above 1.
+pairs = sorted({tuple(n.split("/")[:2]) for c, n in rows if c == one and n.endswith("/e2")},
+               key=lambda p: (datasets.index(p[0]), p[1]))
+pairs = [p for p in pairs if (one, "%s/%s/e1" % p) in rows]
+if pairs:
+    print()
+    print("maximum level (-e2) / default (-e1), size: never above 1")
+    for data, m in pairs:
+        ratio = rows[(one, "%s/%s/e2" % (data, m))]["size"] / rows[(one, "%s/%s/e1" % (data, m))]["size"]
+        print("  %-5s -lh%s-  %.4f %s" % (data, m, ratio, "met" if ratio <= 1 else "NOT"))
 EOF
