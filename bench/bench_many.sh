@@ -172,7 +172,7 @@ while read -r mode cpus; do
           l) args+=(-n "$t" "$(l_command "$t" "$arc")") ;;
         esac
       done
-      echo "--- $mode core(s): $verb of $tree"
+      echo "--- $([ "$mode" = one ] && echo "one core" || echo "all cores"): $verb of $tree"
       bench_rounds "$results/$mode.$set.$verb.json" "$rounds" "$cpus" -N --runs "$runs" "${args[@]}"
       for t in "${tools[@]}"; do
         case $verb in
@@ -236,7 +236,7 @@ for mode in modes:
                 goals.append((f"x of {count:,} tiny files / lhasa x, {cores}",
                               rounds.ratio(r, "ours", "lhasa"), 1.0))
             if v == "l" and count == 100000:
-                goals.append((f"l -x1 of {count:,} entries: peak MiB, {cores}",
+                goals.append((f"l -x1 of {count:,} {s} entries: peak MiB, {cores}",
                               peak["ours"], 16.0))
 if goals:
     print("\ngoals")
