@@ -242,7 +242,8 @@ namespace {
 bool needs_printable(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == 0x7F || c == 0xC2) return true;
+    // C1 controls start with C2, the bidirectional controls with D8 or E2.
+    if (c < 0x20 || c == 0x7F || c == 0xC2 || c == 0xD8 || c == 0xE2) return true;
   }
   return false;
 }

@@ -308,6 +308,19 @@ Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id) 
   return Charset::kCp932;
 }
 
+bool is_bidi_control(char32_t c) {
+  return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+size_t bidi_control_at(std::string_view utf8, size_t i) {
+  auto lead = static_cast<uint8_t>(utf8[i]);
+  if (lead != 0xD8 && lead != 0xE2) return 0;  // every one of them starts so
+  char32_t c;
+  size_t n = decode_utf8(utf8, i, c);
+  return n && is_bidi_control(c) ? n : 0;
+}
+
 std::string printable(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
@@ -315,7 +328,7 @@ std::string printable(std::string_view utf8) {
     char32_t c;
     size_t n = decode_utf8(utf8, i, c);
     // Malformed bytes too: a lone 0x9B is CSI to an 8-bit terminal.
-    if (n == 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+    if (n == 0 || c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F) || is_bidi_control(c)) {
       out += '?';
       i += n ? n : 1;
     } else {

@@ -22,8 +22,15 @@ Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id);
 bool is_valid_utf8(std::string_view bytes);
 // True when no byte is above 0x7F: such text reads the same in every charset.
 bool is_ascii(std::string_view bytes);
-// Replaces control characters (C0, DEL, C1) by '?', so that nothing printed
-// can drive a terminal.
+// The characters that reorder or hide the text around them when shown: the
+// bidirectional marks, embeddings, overrides and isolates (U+061C, U+200E,
+// U+200F, U+202A-U+202E, U+2066-U+2069). "rlo\u202Etxt.exe" shows as
+// "rloexe.txt", so a name holding one can pass for another.
+bool is_bidi_control(char32_t c);
+// The length of the bidirectional control whose UTF-8 form starts at i, or 0.
+size_t bidi_control_at(std::string_view utf8, size_t i);
+// Replaces control characters (C0, DEL, C1) and bidirectional controls by
+// '?', so that nothing printed can drive a terminal or reorder the line.
 std::string printable(std::string_view utf8);
 
 }  // namespace lha

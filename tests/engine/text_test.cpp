@@ -117,6 +117,12 @@ TEST(Text, PrintableRemovesControls) {
       {"\x9B" "31m", "?31m"},      // a lone CSI byte
       {"日本語 ok", "日本語 ok"},
       {"tab\there", "tab?here"},
+      // Bidirectional controls reorder what follows: "rlo<RLO>txt.exe" shows
+      // as "rloexe.txt". Other punctuation of the same blocks stays.
+      {"rlo\xE2\x80\xAEtxt.exe", "rlo?txt.exe"},
+      {"\xE2\x81\xA6" "x" "\xE2\x81\xA9" "\xE2\x80\x8F", "?x??"},  // LRI, PDI, RLM
+      {"\xD8\x9C" "a", "?a"},                                       // Arabic letter mark
+      {"a\xE2\x80\x94" "b\xE2\x80\xA6", "a\xE2\x80\x94" "b\xE2\x80\xA6"},  // dash, ellipsis
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);
