@@ -3,7 +3,7 @@
 // re-open what an earlier one closed (e.g. "..." made safe never becomes "..").
 #include "lha/format/safepath.h"
 
-#include <vector>
+#include "lha/format/text.h"
 
 namespace lha {
 
@@ -13,18 +13,30 @@ bool is_sep(char c) { return c == '/' || c == '\\'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
-// C0 and DEL as bytes; C1 (U+0080..U+009F) as their UTF-8 form C2 80..C2 9F.
+// C1 (U+0080..U+009F) in its UTF-8 form C2 80..C2 9F.
+bool c1_at(std::string_view s, size_t i) {
+  return static_cast<unsigned char>(s[i]) == 0xC2 && i + 1 < s.size() &&
+         static_cast<unsigned char>(s[i + 1]) >= 0x80 && static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+}
+
+bool control_byte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// C0 and DEL as bytes, C1 and the bidirectional controls as their UTF-8
+// sequences: each becomes one '_'.
 void replace_controls(std::string& s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c == 0x7F) {
+    size_t bidi = bidi_control_at(s, i);
+    if (control_byte(c)) {
       out += '_';
-    } else if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+    } else if (c1_at(s, i)) {
       out += '_';
       ++i;
+    } else if (bidi) {
+      out += '_';
+      i += bidi - 1;
     } else {
       out += static_cast<char>(c);
     }
@@ -38,6 +50,17 @@ void apply_windows_rules(std::string& part) {
   for (size_t i = part.size(); i > 0 && (part[i - 1] == '.' || part[i - 1] == ' '); --i)
     part[i - 1] = '_';
   if (is_windows_device_name(part)) part.insert(part.begin(), '_');
+}
+
+// DOS-family archivers (level-0 headers, MS-DOS, OS/2, Atari) store names in
+// capitals because their file systems had no case. On a Unix file system
+// such a name is written in lower case, as Unix archivers always have; a
+// name with any small letter is kept, and Windows keeps every name as stored.
+bool dos_capitals(std::string_view stored, uint8_t os_id) {
+  if (os_id != 0 && os_id != 'M' && os_id != '2' && os_id != 'a') return false;
+  for (char c : stored)
+    if (c >= 'a' && c <= 'z') return false;
+  return true;
 }
 
 }  // namespace
@@ -89,19 +112,43 @@ std::optional<std::string> disk_path(const Entry& e, bool flatten, std::string* 
                                      bool windows_rules) {
   std::optional<std::string> rel = safe_relative_path(e.path, windows_rules, why);
   if (!rel) return rel;
-  if (flatten) rel->erase(0, rel->rfind('/') + 1);  // npos + 1 == 0: nothing to drop
-  const bool dos_family = e.os_id == 0 || e.os_id == 'M' || e.os_id == '2' || e.os_id == 'a';
-  if (windows_rules || !dos_family) return rel;
-  for (char c : e.path)
-    if (c >= 'a' && c <= 'z') return rel;
-  for (char& c : *rel)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  if (!windows_rules && dos_capitals(e.path, e.os_id))
+    for (char& c : *rel) c = lower(c);
+  if (flatten) rel->erase(0, rel->rfind('/') + 1);  // npos + 1 == 0
+  if (rel->size() > kMaxWrittenPath) {
+    if (why) *why = "the path is longer than " + std::to_string(kMaxWrittenPath) + " bytes";
+    return std::nullopt;
+  }
   return rel;
 }
 
-bool symlink_target_safe(std::string_view link_rel, std::string_view target) {
-  if (target.empty() || is_sep(target[0])) return false;
-  if (target.size() >= 2 && target[1] == ':') return false;
+std::string numbered_name(std::string_view rel, unsigned n) {
+  size_t last = rel.rfind('/') + 1;  // npos + 1 == 0
+  size_t dot = rel.rfind('.');
+  size_t at = dot != std::string_view::npos && dot > last ? dot : rel.size();
+  std::string out(rel.substr(0, at));
+  out += " (" + std::to_string(n) + ")";
+  out += rel.substr(at);
+  return out;
+}
+
+std::string name_key(std::string_view name, bool windows_rules) {
+  std::string key(name);
+  if (windows_rules)
+    for (char& c : key) c = lower(c);
+  return key;
+}
+
+bool symlink_target_safe(std::string_view link_rel, std::string_view target, std::string* why) {
+  auto refuse = [why](const char* what) {
+    if (why) *why = what;
+    return false;
+  };
+  for (size_t i = 0; i < target.size(); ++i)
+    if (control_byte(static_cast<unsigned char>(target[i])) || c1_at(target, i))
+      return refuse("the link target holds a control character");
+  if (target.empty() || is_sep(target[0])) return refuse("the link points outside the folder");
+  if (target.size() >= 2 && target[1] == ':') return refuse("the link points outside the folder");
   // Depth of the link's folder below the base.
   long depth = 0;
   for (char c : link_rel)
@@ -117,8 +164,7 @@ bool symlink_target_safe(std::string_view link_rel, std::string_view target) {
     if (part == "..") {
       // "a/../.." would have to resolve through "a", which may itself be a
       // link; only a leading climb from the link's real folder is allowed.
-      if (!climbing) return false;
-      if (--depth < 0) return false;
+      if (!climbing || --depth < 0) return refuse("the link points outside the folder");
     } else {
       climbing = false;
       ++depth;

@@ -10,6 +10,7 @@
 #include "command_fixture.h"
 #include "lha/common/result.h"
 #include "lha/format/safepath.h"
+#include "lha/format/text.h"
 #include "lha/sys/fs.h"
 
 namespace {
@@ -57,6 +58,8 @@ TEST(SafePath, StoredPathsBecomeRelative) {
       {"name. ", true, "name__"},
       {"dir./f", true, "dir_/f"},
       {"...", true, "___"},
+      {"rlo\xE2\x80\xAEtxt.exe", false, "rlo_txt.exe"},  // a bidirectional override
+      {"\xE2\x81\xA7" "d/\xE2\x80\x8E" "f", true, "_d/_f"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stored);
@@ -68,10 +71,62 @@ TEST(SafePath, StoredPathsBecomeRelative) {
   }
 }
 
+// A written path is bounded, which bounds its depth too: 2,000 folders are
+// written, 4,097 bytes are refused, saying why; "e" writes only the name.
+TEST(SafePath, PathsPastTheLimitAreRefused) {
+  const std::string deep = [] {
+    std::string p;
+    for (int i = 0; i < 2000; ++i) p += "a/";
+    return p + "f";
+  }();
+  const std::string too_long = std::string(lha::kMaxWrittenPath - 1, 'x') + "/y";
+  struct Case {
+    std::string stored;
+    bool flatten;
+    std::optional<std::string> want;
+  } cases[] = {
+      {deep, false, deep},
+      {std::string(lha::kMaxWrittenPath, 'x'), false, std::string(lha::kMaxWrittenPath, 'x')},
+      {too_long, false, std::nullopt},
+      {too_long, true, "y"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored.size());
+    lha::Entry e;
+    e.path = c.stored;
+    e.os_id = 'U';
+    std::string why;
+    EXPECT_EQ(lha::disk_path(e, c.flatten, &why, false), c.want);
+    EXPECT_EQ(lha::disk_path(e, c.flatten, &why, true), c.want);
+    if (!c.want) {
+      EXPECT_EQ(why, "the path is longer than 4096 bytes");
+    }
+  }
+}
+
+TEST(SafePath, NumberedNamesAndKeys) {
+  struct Case {
+    const char* rel;
+    unsigned n;
+    const char* want;
+  } cases[] = {
+      {"read.me", 2, "read (2).me"},
+      {"a.b/read.me", 3, "a.b/read (3).me"},
+      {"d.x/f", 2, "d.x/f (2)"},  // the folder's dot is not an extension
+      {".profile", 2, ".profile (2)"},
+      {"trail_", 2, "trail_ (2)"},
+      {"x.tar.gz", 2, "x.tar (2).gz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(lha::numbered_name(c.rel, c.n), c.want) << c.rel;
+  EXPECT_EQ(lha::name_key("ReadMe.TXT", true), lha::name_key("readme.txt", true));
+  EXPECT_NE(lha::name_key("ReadMe.TXT", false), lha::name_key("readme.txt", false));
+}
+
 TEST(SafePath, LinkTargets) {
+  using namespace std::string_view_literals;
   struct Case {
     const char* link;
-    const char* target;
+    std::string_view target;
     bool ok;
   } cases[] = {
       {"ln", "target", true},
@@ -85,9 +140,18 @@ TEST(SafePath, LinkTargets) {
       {"a/ln", "../../x", false},
       {"a/ln", "x/../..", false},  // climbing through a name that may be a link
       {"ln", "C:x", false},
+      // The system takes a target up to its first NUL: "..\0" would be "..".
+      {"n1", "..\0"sv, false},
+      {"d/n2", "../..\0"sv, false},
+      {"ln", "a\0b"sv, false},
+      {"ln", "a\x01", false},
+      {"ln", "line\n", false},
+      {"ln", "\x7F", false},
+      {"ln", "x\xC2\x9B", false},  // C1 CSI
   };
   for (const Case& c : cases)
-    EXPECT_EQ(lha::symlink_target_safe(c.link, c.target), c.ok) << c.link << " -> " << c.target;
+    EXPECT_EQ(lha::symlink_target_safe(c.link, c.target), c.ok)
+        << c.link << " -> " << lha::printable(c.target);
 }
 
 std::string lower(std::string s) {
