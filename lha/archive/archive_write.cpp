@@ -182,7 +182,7 @@ void refuse_damaged(const Archive& a, const std::string& path) {
 Entry write_file_entry(File& out, Entry e, const std::string& source, const std::string& shown,
                        const EntryWriteOptions& o, ProgressMeter& pm) {
   auto in = fs::open_read(source);
-  if (!in) throw Error(kErrReadInput, "cannot read " + shown);
+  if (!in) throw Error(kErrReadInput, "cannot read " + shown + " (" + fs::last_error_text() + ")");
   uint64_t size;
   try {
     size = in->size();

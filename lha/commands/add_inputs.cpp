@@ -124,7 +124,8 @@ class Collector {
       std::string source = join_path(dir, child);
       std::string stored = prefix.empty() ? child : prefix + "/" + child;
       FileInfo st = fs::stat(source, false);
-      if (!st.exists) throw Error(kErrReadInput, "cannot read " + source);
+      if (!st.exists)
+        throw Error(kErrReadInput, "cannot read " + source + " (" + fs::last_error_text() + ")");
       if (st.is_symlink) {
         if (auto target = read_link(source)) {
           out_.inputs.push_back({source, stored, st, *target});

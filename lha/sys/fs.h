@@ -33,6 +33,62 @@ struct FileInfo {
 
 namespace fs {
 
+// Why a call on a Folder failed: what stood in the way, or the system's own
+// words for the failure (strerror, FormatMessage).
+struct FsError {
+  enum Kind { kNone, kExists, kLink, kNotFolder, kFailed } kind = kNone;
+  std::string reason;
+};
+
+class NewFile;
+
+// A folder that extraction writes into, held open: on POSIX a descriptor,
+// and every name is looked up from it alone (the *at() calls), so a path is
+// walked once however many files it gets; on Windows its full path. Names
+// are single components. Nothing here follows a symbolic link (or, on
+// Windows, any reparse point). Safe to use from several threads at once.
+class Folder {
+ public:
+  virtual ~Folder() = default;
+  // What name is now, itself (a link is a link).
+  virtual FileInfo look(const std::string& name) = 0;
+  // The folder name in this one, made first when create and missing (*made
+  // then says so; new folders get 0777 less the umask). nullptr on failure:
+  // err says kLink, kNotFolder (a file is there) or kFailed.
+  virtual std::shared_ptr<Folder> open_sub(const std::string& name, bool create, bool* made,
+                                           FsError* err) = 0;
+  // A file with no name yet (or a hidden temporary one), for place() to name
+  // once its bytes are complete. POSIX: created with unix_mode & 0777 less
+  // the umask. nullptr on failure.
+  virtual std::unique_ptr<NewFile> new_file(uint32_t unix_mode, FsError* err) = 0;
+  // The target is taken whole: one holding a NUL is refused.
+  virtual bool make_symlink(const std::string& target, const std::string& name, FsError* err) = 0;
+  virtual bool remove(const std::string& name) = 0;
+  // The folder's own permissions (POSIX, applied as given), modification
+  // time and DOS attributes (Windows), each when given.
+  virtual bool set_own(std::optional<uint32_t> unix_mode, std::optional<int64_t> mtime,
+                       std::optional<uint8_t> dos_attr) = 0;
+};
+
+class NewFile : public OutStream {
+ public:
+  // write() throws Error(kErrWrite) with the system's reason alone.
+  virtual void set_mtime(int64_t mtime_utc) = 0;
+  // Gives the file its name in its folder: with replace over what is there,
+  // else failing with kExists when the name is taken. dos_attr: Windows
+  // only. A NewFile destroyed unplaced leaves nothing behind.
+  virtual bool place(const std::string& name, bool replace, uint8_t dos_attr, FsError* err) = 0;
+};
+
+// The folder at path (links followed: the caller named it), made with its
+// parents when create and missing (*made then says so).
+std::shared_ptr<Folder> open_folder(const std::string& path, bool create, bool* made,
+                                    FsError* err);
+// The permission bits new files and folders lose (POSIX umask; 0 on Windows).
+uint32_t umask_bits();
+// The system's words for the last failure of this thread.
+std::string last_error_text();
+
 // All throw lha::Error(kErrOpenArchive / kErrWrite / kErrReadInput) where noted.
 std::unique_ptr<File> open_read(const std::string& path);       // nullptr when it cannot be opened
 std::unique_ptr<File> create_new(const std::string& path);      // fails if it exists; nullptr on failure

@@ -66,8 +66,11 @@ std::unique_ptr<File> open_with(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   struct stat st;
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  const int rc = ::fstat(fd, &st);
+  if (rc != 0 || S_ISDIR(st.st_mode)) {
+    int e = rc != 0 ? errno : EISDIR;
     ::close(fd);
+    errno = e;  // for last_error_text
     return nullptr;
   }
   return std::make_unique<BufferedFile>(std::make_unique<PosixFile>(fd, path));
