@@ -3,6 +3,7 @@
 // chunk handed to the caller, with byte counts for the progress sink.
 #pragma once
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -24,19 +25,30 @@ namespace lha {
 
 inline constexpr size_t kChunk = 1 << 16;
 
-// Byte counts for the progress sink; remembers a cancel request.
+// Byte counts for the progress sink; remembers a cancel request. A worker
+// thread's tracker only adds its bytes to a shared count, which the thread
+// that owns the sink reports.
 class Tracker {
  public:
   Tracker(Progress* p, uint64_t total) : progress_(p), total_(total) {}
+  explicit Tracker(std::atomic<uint64_t>* shared) : progress_(nullptr), total_(0), shared_(shared) {}
   void advance(const std::string& name, size_t n) {
     done_ += n;
+    if (shared_) shared_->fetch_add(n, std::memory_order_relaxed);
     if (progress_ && !progress_->update(name, done_, total_)) cancelled_ = true;
   }
+  // For the owner of the sink: bytes others counted, reported with name.
+  void report(const std::string& name, uint64_t done) {
+    done_ = done;
+    if (progress_ && !progress_->update(name, done_, total_)) cancelled_ = true;
+  }
+  uint64_t done() const { return done_; }
   bool cancelled() const { return cancelled_; }
 
  private:
   Progress* progress_;
   uint64_t total_, done_ = 0;
+  std::atomic<uint64_t>* shared_ = nullptr;
   bool cancelled_ = false;
 };
 

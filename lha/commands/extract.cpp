@@ -1,27 +1,43 @@
-// "x" (with folders) and "e" (without). The safety rules
-// live here and in format/safepath.cpp:
-//  - every path is made relative and checked (safe_relative_path);
-//  - nothing is written through a symbolic link: each folder between the
-//    base and a file is checked with lstat before use, an existing link is
-//    never replaced by a file, and an entry stored under a link of the same
-//    archive is refused;
-//  - links are made last, only with a relative target that stays inside;
-//  - a file is written under a temporary name in its own folder and renamed
-//    over the target only after its CRC checked, so a damaged entry never
-//    leaves a partial file under the real name.
+// "x" (with folders) and "e" (without). The safety rules live here, in
+// format/safepath.cpp (names) and in sys/folder_*.cpp (the calls):
+//  - every path is made relative and checked (disk_path), and refused
+//    past kMaxWrittenPath;
+//  - nothing is written through a symbolic link: folders are walked from
+//    the base one part at a time with opens that refuse a link
+//    (extract_names.cpp), an existing link is never replaced by a file, and
+//    an entry stored under a link of the same archive is refused;
+//  - links are made last, only with a target free of control characters,
+//    relative and staying inside;
+//  - a file gets its name only once its bytes are complete and its CRC
+//    checked (an unnamed file linked at the end, or a hidden temporary
+//    renamed), so a damaged entry never leaves a partial file behind;
+//  - no two entries write one name: the later one gets a numbered name and
+//    the output says so;
+//  - permissions go through the umask, and a folder always keeps its
+//    owner's rwx, so a stored 0000 never locks the user out.
+//
+// Speed: this thread decides, in archive order, where every entry goes and
+// makes the folders; worker threads (as many as the process may use cores)
+// decode and write the files, each through its own handle on the archive.
+// Their lines are put back in archive order, and every decision that could
+// depend on timing is taken here beforehand, so the output is the same for
+// any number of threads. On one core the files are written right here.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <set>
-#include <system_error>
+#include <thread>
 
 #include "lha/commands/command.h"
 #include "lha/commands/entry_decode.h"
+#include "lha/commands/extract_names.h"
+#include "lha/commands/match.h"
 #include "lha/commands/selection.h"
 #include "lha/common/result.h"
-#include "lha/format/crc16.h"
 #include "lha/format/entry_time.h"
-#include "lha/format/macbinary.h"
 #include "lha/format/safepath.h"
 #include "lha/format/text.h"
 
@@ -29,53 +45,233 @@ namespace lha {
 
 namespace {
 
-std::string temp_suffix() {
-  static std::atomic<uint64_t> counter{0};
-  uint64_t v = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               (++counter * 0x9E3779B97F4A7C15ull);
-  static const char kHex[] = "0123456789abcdef";
-  std::string s;
-  for (int i = 0; i < 8; ++i, v >>= 4) s += kHex[v & 15];
-  return s;
-}
+// Worker threads: past a few the file system's own locks decide.
+constexpr unsigned kMaxWorkers = 8;
+// Jobs handed out but not finished (and their bytes), and entries waiting to
+// be reported: enough that the workers find files of several folders to
+// write at once, few enough that Cancel stops soon.
+constexpr size_t kMaxInFlight = 4096, kMaxWaiting = 8192;
+constexpr uint64_t kMaxInFlightBytes = 64 << 20;
+
+// Lines kept for later, each either a report or a problem (unlha writes
+// problems to standard error).
+struct Lines {
+  std::string text;
+  TextSpans problems;
+  void add(const std::string& line, bool problem) {
+    if (problem) problems.emplace_back(text.size(), text.size() + line.size());
+    text += line;
+  }
+  void emit_to(CommandIo& io) const {
+    size_t at = 0;
+    for (const auto& [from, to] : problems) {
+      io.text.append(text, at, from - at);
+      io.problem(std::string_view(text).substr(from, to - from));
+      at = to;
+    }
+    io.text.append(text, at);
+  }
+};
+
+// One file to write, decided by the planning thread; the result filled in
+// by whoever writes it.
+struct FileJob {
+  const Entry* entry = nullptr;
+  std::shared_ptr<fs::Folder> dir;
+  std::string name;   // in dir
+  std::string shown;  // the file as messages name it
+  std::string note;   // after "extracted: <shown>"
+  bool check = true;  // the folder may hold the name already: look first
+  bool say = true;    // the line for success is wanted
+  int code = kOk;
+  Lines lines;
+  std::atomic<bool> done{false};
+};
+
+// An entry's place in the output: lines of the planning thread, then the
+// job's, once it is done.
+struct Slot {
+  Lines lines;
+  int code = kOk;
+  std::unique_ptr<FileJob> job;
+};
+
+// Jobs waiting for a worker, in runs of one folder each. A worker takes from
+// the first run whose folder no other worker is writing in: files named in
+// one folder wait for each other on that folder's lock in the kernel, files
+// in different folders do not.
+class JobQueue {
+ public:
+  bool empty() const { return runs_.empty(); }
+  void push(FileJob* job) {
+    if (runs_.empty() || runs_.back().dir != job->dir.get()) runs_.push_back({job->dir.get(), {}});
+    runs_.back().jobs.push_back(job);
+  }
+  FileJob* take(const std::vector<const fs::Folder*>& busy) {
+    size_t pick = 0;
+    for (size_t i = 0; i < runs_.size() && i < 16; ++i)
+      if (std::find(busy.begin(), busy.end(), runs_[i].dir) == busy.end()) {
+        pick = i;
+        break;
+      }
+    Run& run = runs_[pick];
+    FileJob* job = run.jobs.front();
+    run.jobs.pop_front();
+    if (run.jobs.empty()) runs_.erase(runs_.begin() + static_cast<ptrdiff_t>(pick));
+    return job;
+  }
+
+ private:
+  struct Run {
+    const fs::Folder* dir;
+    std::deque<FileJob*> jobs;
+  };
+  std::deque<Run> runs_;
+};
 
 struct Deferred {
   const Entry* entry;
   std::string rel;
 };
 
+std::string parent_of(std::string_view rel) {
+  size_t s = rel.rfind('/');
+  return s == std::string_view::npos ? std::string() : std::string(rel.substr(0, s));
+}
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+// A problem's line: what went wrong (and where on disk, when it is about a
+// place there), then the entry as stored, as the listing shows it.
+std::string error_line(const Error& err, const Entry& e) {
+  const bool data = err.code() == kErrData || err.code() == kErrUnsupported;
+  return (data ? data_error_text(err) : std::string(err.what())) + ": " + printable(e.path) + "\n";
+}
+
+// Decodes the job's entry into a new file and names it: the one place a
+// file is written. Throws Error.
+void write_file(FileJob& job, File& archive, std::vector<uint8_t>& buf, Tracker& tracker,
+                bool overwrite) {
+  const Entry& e = *job.entry;
+  const int64_t mtime = entry_utc_time(e);
+  bool replace = false;
+  if (job.check) {
+    FileInfo st = job.dir->look(job.name);
+    if (st.is_symlink)
+      throw Error(kErrUnsafePath, "refused (will not replace the symbolic link " + job.shown + ")");
+    if (st.exists && st.is_dir)
+      throw Error(kErrWrite, "cannot write (a folder is in the way: " + job.shown + ")");
+    // Only a strictly newer file is kept: the same entry extracted again
+    // (a viewer's scratch copy, say) replaces itself quietly, and so does
+    // an entry without a date.
+    if (st.exists && !overwrite && entry_has_time(e) && st.mtime > mtime) {
+      job.code = kWarnSkipped;
+      if (job.say) job.lines.add("skipped (" + job.shown + " is newer): " + printable(e.path) + "\n", false);
+      return;
+    }
+    replace = st.exists;
+  }
+  fs::FsError err;
+  std::unique_ptr<fs::NewFile> out = job.dir->new_file(e.unix_mode ? *e.unix_mode : 0666, &err);
+  if (!out) {
+    size_t cut = job.shown.find_last_of(kWindowsPathRules ? "/\\" : "/");
+    std::string folder = cut == std::string::npos ? "." : job.shown.substr(0, cut + 1);
+    throw Error(kErrWrite, "cannot create a file in " + folder + " (" + err.reason + ")");
+  }
+  ForkFilter sink(e, *out);
+  decode_entry(archive, e, buf, tracker, [&](const uint8_t* p, size_t n) {
+    try {
+      sink.write(p, n);
+    } catch (const Error& failure) {  // the system's reason alone: say where
+      throw Error(kErrWrite, "cannot write " + job.shown + " (" + failure.what() + ")");
+    }
+  });
+  if (entry_has_time(e)) out->set_mtime(mtime);
+  if (!out->place(job.name, replace, e.dos_attr & 0x27, &err)) {
+    if (err.kind == fs::FsError::kExists)  // made by someone else meanwhile
+      throw Error(kErrWrite, "cannot write " + job.shown + " (another file took the name)");
+    throw Error(kErrWrite, "cannot write " + job.shown + " (" + err.reason + ")");
+  }
+  if (job.say) job.lines.add("extracted: " + job.shown + job.note + "\n", false);
+}
+
+void run_job(FileJob& job, File& archive, std::vector<uint8_t>& buf, Tracker& tracker,
+             bool overwrite) {
+  try {
+    write_file(job, archive, buf, tracker, overwrite);
+  } catch (const Error& err) {
+    job.code = err.code();
+    job.lines.add(error_line(err, *job.entry), true);
+  } catch (const std::exception& err) {
+    job.code = kErrInternal;
+    job.lines.add(std::string("internal error: ") + err.what() + ": " + printable(job.entry->path) + "\n",
+                  true);
+  }
+}
+
 class Extractor {
  public:
   Extractor(const ParsedCommand& c, CommandIo& io, OpenedArchive& a)
       : io_(io),
         archive_(a),
+        archive_path_(c.archive),
         flatten_(c.command == 'e'),
         overwrite_(c.has("c")),
         quiet_(c.has("m2")),
+        umask_(fs::umask_bits()),
         buf_(kChunk) {
-    if (!c.base.empty()) {
-      base_ = c.base;
-      if (!fs::make_dirs(base_)) throw Error(kErrWrite, "cannot create the folder " + base_);
-      char last = base_.back();
-      if (last != '/' && last != '\\') base_ += fs::separator();
+    std::string shown = c.base;
+    if (!shown.empty() && shown.back() != '/' && shown.back() != '\\') shown += fs::separator();
+    bool made = false;
+    fs::FsError err;
+    std::shared_ptr<fs::Folder> base =
+        fs::open_folder(c.base.empty() ? "." : c.base, !c.base.empty(), &made, &err);
+    if (!base)
+      throw Error(kErrWrite, "cannot " + std::string(c.base.empty() ? "open" : "create") +
+                                 " the folder " + printable(c.base.empty() ? "." : c.base) +
+                                 " (" + err.reason + ")");
+    if (made) {
+      names_.set_made(NameTree::kRoot);
+      if (!quiet_) io_.text += "created: " + printable(shown) + "\n";
     }
+    walk_ = std::make_unique<FolderWalk>(std::move(base), shown, names_, kWindowsPathRules);
   }
+
+  ~Extractor() { stop_workers(); }
 
   int run(const Selection& sel) {
     const auto& entries = archive_.archive.entries;
     uint64_t total = 0;
-    for (size_t i = 0; i < entries.size(); ++i)
-      if (sel.chosen[i] && !is_folder(entries[i]) && !is_link(entries[i]))
-        total += entries[i].original_size;
-    Tracker tracker(io_.progress, total);
+    size_t files = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+      if (!sel.chosen[i] || is_link(entries[i])) continue;
+      if (!is_folder(entries[i])) ++files;
+      total += entries[i].original_size;
+    }
+    tracker_ = std::make_unique<Tracker>(io_.progress, total);
     if (!flatten_) collect_link_paths();
+    if (files > 1) start_workers();
 
-    for (size_t i = 0; i < entries.size() && !tracker.cancelled(); ++i)
-      if (sel.chosen[i]) one_entry(entries[i], tracker);
+    for (size_t i = 0; i < entries.size() && !tracker_->cancelled(); ++i) {
+      if (!sel.chosen[i]) continue;
+      one_entry(entries[i], slots_.emplace_back());
+      settle(false, entries[i].path);
+    }
+    settle(true, std::string());
+    stop_workers();
     for (const Deferred& d : links_) make_link(*d.entry, d.rel);
     finish_folders();
 
-    if (tracker.cancelled()) {
+    if (tracker_->cancelled()) {
       io_.problem("cancelled\n");
       result_.add(kErrCancelled);
     }
@@ -83,173 +279,244 @@ class Extractor {
   }
 
  private:
-  void say(const std::string& status, const Entry& e) {
-    io_.text += status + ": " + printable(e.path) + "\n";
+  static void add_code(Slot& slot, int code) {
+    Outcome o;
+    o.add(slot.code);
+    o.add(code);
+    slot.code = o.code();
   }
-  void fail(int code, const std::string& status, const Entry& e) {
-    io_.problem(status + ": " + printable(e.path) + "\n");
+  void fail(Slot& slot, int code, const std::string& status, const std::string& shown) {
+    slot.lines.add(status + ": " + shown + "\n", true);
+    add_code(slot, code);
+  }
+  // After the workers: lines go straight to the output.
+  void say(int code, const std::string& status, const std::string& shown, bool problem = true) {
+    if (!status.empty()) {
+      if (problem)
+        io_.problem(status + ": " + shown + "\n");
+      else
+        io_.text += status + ": " + shown + "\n";
+    }
     result_.add(code);
   }
 
-  std::string full(const std::string& rel) const {
-    std::string p = base_ + rel;
-    if (fs::separator() != '/')
-      for (char& ch : p)
-        if (ch == '/') ch = fs::separator();
-    return p;
-  }
+  // What the stored path says, for entries that get no file.
+  static std::string stored(const Entry& e) { return printable(e.path); }
 
   void collect_link_paths() {
     for (const Entry& e : archive_.archive.entries) {
       if (!is_link(e)) continue;
-      if (auto rel = disk_path(e, false, nullptr); rel && !rel->empty()) link_paths_.insert(*rel);
+      auto rel = disk_path(e, false, nullptr);
+      if (rel && !rel->empty()) link_paths_.insert(*rel);
     }
   }
 
-  bool under_archive_link(const std::string& rel) const {
-    for (size_t i = rel.find('/'); i != std::string::npos; i = rel.find('/', i + 1))
+  bool under_archive_link(std::string_view rel) const {
+    if (link_paths_.empty()) return false;
+    for (size_t i = rel.find('/'); i != std::string_view::npos; i = rel.find('/', i + 1))
       if (link_paths_.count(rel.substr(0, i))) return true;
     return false;
   }
 
-  // Makes sure every folder of rel_dir exists below the base as a real
-  // folder, creating what is missing. Throws Error naming the problem.
-  void ensure_folders(const std::string& rel_dir) {
-    if (rel_dir.empty()) return;
-    size_t i = 0;
-    while (i <= rel_dir.size()) {
-      size_t j = rel_dir.find('/', i);
-      if (j == std::string::npos) j = rel_dir.size();
-      std::string prefix = rel_dir.substr(0, j);
-      i = j + 1;
-      if (checked_.count(prefix)) continue;
-      std::string p = full(prefix);
-      FileInfo st = fs::stat(p, false);
-      if (st.is_symlink) throw Error(kErrUnsafePath, "refused (a symbolic link is in the path)");
-      if (st.exists && !st.is_dir) throw Error(kErrWrite, "cannot write (a file is in the way)");
-      if (!st.exists && !fs::make_dirs(p)) throw Error(kErrWrite, "cannot create the folder");
-      checked_.insert(prefix);
-    }
-  }
-
-  static std::string parent_of(const std::string& rel) {
-    size_t s = rel.rfind('/');
-    return s == std::string::npos ? std::string() : rel.substr(0, s);
-  }
-
-  void one_entry(const Entry& e, Tracker& tracker) {
+  void one_entry(const Entry& e, Slot& slot) {
     std::string why;
-    std::optional<std::string> safe = disk_path(e, flatten_, &why);
-    if (!safe) return fail(kErrUnsafePath, "refused (" + why + ")", e);
-    const std::string& rel = *safe;
-    if (rel.empty()) {
-      if (!is_folder(e)) fail(kWarnSkipped, "skipped (no file name)", e);
+    std::optional<std::string> rel = disk_path(e, flatten_, &why);
+    if (!rel) return fail(slot, kErrUnsafePath, "refused (" + why + ")", stored(e));
+    if (rel->empty()) {
+      if (!is_folder(e)) fail(slot, kWarnSkipped, "skipped (no file name)", stored(e));
       return;
     }
-    if (!flatten_ && under_archive_link(rel))
-      return fail(kErrUnsafePath, "refused (it lies under a symbolic link)", e);
+    if (!flatten_ && under_archive_link(*rel))
+      return fail(slot, kErrUnsafePath, "refused (it lies under a symbolic link)", stored(e));
     try {
       if (is_folder(e)) {
-        folder_entry(e, rel, tracker);
+        folder_entry(e, *rel, slot);
       } else if (is_link(e)) {
-        if (!symlink_target_safe(rel, e.symlink_target))
-          return fail(kErrUnsafePath, "refused (the link points outside the folder)", e);
-        if (kWindowsPathRules) return fail(kWarnSkipped, "skipped (symbolic link)", e);
-        links_.push_back({&e, rel});
+        if (!symlink_target_safe(*rel, e.symlink_target, &why))
+          return fail(slot, kErrUnsafePath, "refused (" + why + ")", stored(e));
+        if (kWindowsPathRules) return fail(slot, kWarnSkipped, "skipped (symbolic link)", stored(e));
+        links_.push_back({&e, *rel});
       } else {
-        file_entry(e, rel, tracker);
+        file_entry(e, *rel, slot);
       }
     } catch (const Error& err) {
-      if (err.code() == kErrData || err.code() == kErrUnsupported)
-        fail(err.code(), data_error_text(err), e);
-      else
-        fail(err.code(), err.what(), e);
+      slot.lines.add(error_line(err, e), true);
+      add_code(slot, err.code());
     }
   }
 
-  void folder_entry(const Entry& e, const std::string& rel, Tracker& tracker) {
+  void folder_entry(const Entry& e, const std::string& rel, Slot& slot) {
     if (e.original_size > 0) {
       // Check the stored data (OS/2 extended attributes); nothing is written.
-      decode_entry(*archive_.file, e, buf_, tracker, [](const uint8_t*, size_t) {});
+      Tracker shared(&bytes_);
+      decode_entry(*archive_.file, e, buf_, workers_.empty() ? *tracker_ : shared,
+                   [](const uint8_t*, size_t) {});
     }
     if (flatten_) return;
-    ensure_folders(rel);
+    FolderWalk::Place at = walk_->open(rel);
     folders_.push_back({&e, rel});
-    if (!quiet_) say("created", e);
+    // Only a folder this run made is "created", however many entries name it.
+    if (names_.made(at.node) && !announced_.count(at.node)) {
+      announced_.insert(at.node);
+      if (!quiet_) slot.lines.add("created: " + walk_->shown(rel) + "\n", false);
+    }
   }
 
-  void file_entry(const Entry& e, const std::string& rel, Tracker& tracker) {
-    ensure_folders(parent_of(rel));
-    std::string target = full(rel);
-    FileInfo st = fs::stat(target, false);
-    if (st.is_symlink) throw Error(kErrUnsafePath, "refused (will not replace a symbolic link)");
-    if (st.exists && st.is_dir) throw Error(kErrWrite, "cannot write (a folder is in the way)");
-    int64_t mtime = entry_utc_time(e);
-    // Only a strictly newer file is kept: the same entry extracted again
-    // (a viewer's scratch copy, say) replaces itself quietly, and so does
-    // an entry without a date.
-    if (st.exists && !overwrite_ && entry_has_time(e) && st.mtime > mtime) {
-      result_.add(kWarnSkipped);
-      if (!quiet_) say("skipped (not newer)", e);
-      return;
-    }
+  // The entry's name in its folder, or its numbered name when an earlier
+  // entry took that one; claimed for this entry either way.
+  std::string claim(uint32_t folder, const std::string& name, unsigned* n) {
+    std::string chosen = name;
+    *n = 1;
+    while (names_.find(folder, name_key(chosen, kWindowsPathRules)) != NameTree::kNone)
+      chosen = numbered_name(name, ++*n);
+    names_.add(folder, name_key(chosen, kWindowsPathRules), NameTree::kFile);
+    return chosen;
+  }
 
-    std::string parent = parent_of(rel);
-    std::string tmp;
-    std::unique_ptr<File> out;
-    for (int attempt = 0; attempt < 16 && !out; ++attempt) {
-      tmp = full((parent.empty() ? "" : parent + "/") + ".unlha-" + temp_suffix() + ".tmp");
-      out = fs::create_new(tmp);
-      if (!out && !fs::stat(tmp, false).exists) break;
+  // " (stored as ...)" when the file's name is not the stored one.
+  std::string note(const Entry& e, const std::string& rel, unsigned n) {
+    std::string_view was = flatten_ ? last_component(e.path) : std::string_view(e.path);
+    if (n > 1) return " (stored as " + stored(e) + "; an earlier entry has that name)";
+    if (!same_ignoring_case(rel, was)) return " (stored as " + stored(e) + ")";
+    return {};
+  }
+
+  void file_entry(const Entry& e, const std::string& rel, Slot& slot) {
+    const std::string parent = parent_of(rel);
+    FolderWalk::Place at = walk_->open(parent);
+    unsigned n;
+    const std::string name = claim(at.node, std::string(last_component(rel)), &n);
+    const std::string final_rel = parent.empty() ? name : parent + "/" + name;
+    auto job = std::make_unique<FileJob>();
+    job->entry = &e;
+    job->dir = std::move(at.dir);
+    job->name = name;
+    job->shown = walk_->shown(final_rel);
+    job->note = note(e, final_rel, n);
+    job->check = !names_.made(at.node);
+    job->say = !quiet_ || n > 1;  // a renamed file is always told
+    if (workers_.empty()) {
+      run_job(*job, *archive_.file, buf_, *tracker_, overwrite_);
+      job->done.store(true, std::memory_order_relaxed);
+    } else {
+      std::lock_guard<std::mutex> lock(m_);
+      queue_.push(job.get());
+      ++in_flight_;
+      in_flight_bytes_ += e.original_size;
+      work_cv_.notify_one();
     }
-    if (!out) throw Error(kErrWrite, "cannot create a file in the folder");
-    try {
-      ForkFilter sink(e, *out);
-      decode_entry(*archive_.file, e, buf_, tracker,
-                   [&](const uint8_t* p, size_t n) { sink.write(p, n); });
-      out.reset();
-      // The last buffered bytes go out on close, where a full disk cannot
-      // throw; the size tells. (No fsync per file: far too slow for many.)
-      if (fs::stat(tmp, false).size != sink.written()) throw Error(kErrWrite, "cannot write");
-    } catch (...) {
-      out.reset();
-      fs::remove(tmp);
-      throw;
+    slot.job = std::move(job);
+  }
+
+  // Reports finished entries in order; with all, waits for every one. The
+  // planning thread also waits here while too much is handed out, and
+  // keeps the progress sink fed (it may only be called from this thread).
+  void settle(bool all, const std::string& name) {
+    if (!name.empty()) last_name_ = name;
+    for (;;) {
+      emit_ready();
+      if (!workers_.empty()) tracker_->report(last_name_, bytes_.load(std::memory_order_relaxed));
+      if (slots_.empty()) return;
+      std::unique_lock<std::mutex> lock(m_);
+      if (!all && in_flight_ < kMaxInFlight && in_flight_bytes_ < kMaxInFlightBytes &&
+          slots_.size() < kMaxWaiting)
+        return;
+      done_cv_.wait_for(lock, std::chrono::milliseconds(50));
     }
-    if (e.unix_mode) fs::set_unix_mode(tmp, *e.unix_mode & 0777);
-    if (entry_has_time(e)) fs::set_mtime(tmp, mtime);
-    bool renamed = fs::rename_replace(tmp, target);
-    if (!renamed && st.exists && kWindowsPathRules) {
-      fs::set_dos_attr(target, 0x20);  // a read-only file refuses to be replaced
-      renamed = fs::rename_replace(tmp, target);
+  }
+
+  void emit_ready() {
+    while (!slots_.empty()) {
+      Slot& s = slots_.front();
+      if (s.job && !s.job->done.load(std::memory_order_acquire)) return;
+      s.lines.emit_to(io_);
+      result_.add(s.code);
+      if (s.job) {
+        s.job->lines.emit_to(io_);
+        result_.add(s.job->code);
+      }
+      slots_.pop_front();
     }
-    if (!renamed) {
-      fs::remove(tmp);
-      throw Error(kErrWrite, "cannot write");
+  }
+
+  void start_workers() {
+    const unsigned n = std::min(fs::usable_cores(), kMaxWorkers);
+    if (n < 2) return;
+    for (unsigned i = 0; i < n; ++i) {
+      // Each its own handle: its reads and buffer are its own.
+      std::unique_ptr<File> f = fs::open_read(archive_path_);
+      if (!f || f->size() != archive_.file->size()) break;
+      try {
+        std::lock_guard<std::mutex> lock(m_);
+        busy_.push_back(nullptr);
+        workers_.emplace_back(
+            [this, me = workers_.size(), f = std::shared_ptr<File>(std::move(f))] { work(me, *f); });
+      } catch (const std::system_error&) {
+        break;  // no more threads to be had: fewer workers
+      }
     }
-    if (kWindowsPathRules) fs::set_dos_attr(target, e.dos_attr & 0x27);
-    if (!quiet_) say("extracted", e);
+  }
+
+  void work(size_t me, File& archive) {
+    std::vector<uint8_t> buf(kChunk);
+    Tracker tracker(&bytes_);
+    for (;;) {
+      FileJob* job;
+      {
+        std::unique_lock<std::mutex> lock(m_);
+        work_cv_.wait(lock, [&] { return !queue_.empty() || stopping_; });
+        if (queue_.empty()) return;
+        job = queue_.take(busy_);
+        busy_[me] = job->dir.get();
+      }
+      run_job(*job, archive, buf, tracker, overwrite_);
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        busy_[me] = nullptr;
+        --in_flight_;
+        in_flight_bytes_ -= job->entry->original_size;
+        // Last: from here on the planning thread may report and free the job.
+        job->done.store(true, std::memory_order_release);
+      }
+      done_cv_.notify_one();
+    }
+  }
+
+  void stop_workers() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stopping_ = true;
+    }
+    work_cv_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
   }
 
   void make_link(const Entry& e, const std::string& rel) {
     try {
-      ensure_folders(parent_of(rel));
-      std::string target = full(rel);
-      FileInfo st = fs::stat(target, false);
+      FolderWalk::Place at = walk_->open(parent_of(rel));
+      const std::string name(last_component(rel)), shown = walk_->shown(rel);
+      // Files come first: a link never takes a name a file of the archive has.
+      const std::string key = name_key(name, kWindowsPathRules);
+      if (names_.find(at.node, key) != NameTree::kNone)
+        return say(kWarnSkipped, "skipped (an earlier entry is " + shown + ")", stored(e));
+      names_.add(at.node, key, NameTree::kFile);
+      FileInfo st = at.dir->look(name);
       if (st.exists) {
-        if (!st.is_symlink) return fail(kWarnSkipped, "skipped (a file of that name exists)", e);
-        if (!overwrite_ && entry_has_time(e) && st.mtime > entry_utc_time(e)) {
-          result_.add(kWarnSkipped);
-          if (!quiet_) say("skipped (not newer)", e);
-          return;
-        }
-        fs::remove(target);
+        if (!st.is_symlink)
+          return say(kWarnSkipped, "skipped (a file of that name exists: " + shown + ")", stored(e));
+        if (!overwrite_ && entry_has_time(e) && st.mtime > entry_utc_time(e))
+          return say(kWarnSkipped, quiet_ ? "" : "skipped (" + shown + " is newer)", stored(e), false);
+        at.dir->remove(name);
       }
-      if (!fs::make_symlink(e.symlink_target, target))
-        return fail(kErrWrite, "cannot create the symbolic link", e);
-      if (!quiet_) say("linked", e);
+      fs::FsError err;
+      if (!at.dir->make_symlink(e.symlink_target, name, &err))
+        return say(kErrWrite, "cannot create the symbolic link " + shown + " (" + err.reason + ")",
+                   stored(e));
+      if (!quiet_) io_.text += "linked: " + shown + note(e, rel, 1) + "\n";
     } catch (const Error& err) {
-      fail(err.code(), err.what(), e);
+      io_.problem(error_line(err, e));
+      result_.add(err.code());
     }
   }
 
@@ -258,22 +525,47 @@ class Extractor {
   void finish_folders() {
     for (auto it = folders_.rbegin(); it != folders_.rend(); ++it) {
       const Entry& e = *it->entry;
-      std::string p = full(it->rel);
-      if (fs::stat(p, false).is_symlink) continue;
-      if (e.unix_mode) fs::set_unix_mode(p, *e.unix_mode & 0777);
-      if (entry_has_time(e)) fs::set_mtime(p, entry_utc_time(e));
-      if (kWindowsPathRules) fs::set_dos_attr(p, (e.dos_attr & 0x27) | 0x10);
+      try {
+        FolderWalk::Place at = walk_->open(it->rel, false);
+        std::optional<uint32_t> mode;
+        if (e.unix_mode) mode = (*e.unix_mode & 0777 & ~umask_) | 0700;
+        std::optional<int64_t> mtime;
+        if (entry_has_time(e)) mtime = entry_utc_time(e);
+        std::optional<uint8_t> attr;
+        if (kWindowsPathRules) attr = static_cast<uint8_t>((e.dos_attr & 0x27) | 0x10);
+        at.dir->set_own(mode, mtime, attr);
+      } catch (const Error&) {
+        // Gone or replaced since: nothing of ours to set.
+      }
     }
   }
 
   CommandIo& io_;
   OpenedArchive& archive_;
+  std::string archive_path_;
   bool flatten_, overwrite_, quiet_;
+  uint32_t umask_;
   std::vector<uint8_t> buf_;
-  std::string base_;
-  std::set<std::string> link_paths_, checked_;
+  NameTree names_;
+  std::unique_ptr<FolderWalk> walk_;
+  std::set<std::string, std::less<>> link_paths_;
+  std::set<uint32_t> announced_;
   std::vector<Deferred> links_, folders_;
+  std::deque<Slot> slots_;
+  std::unique_ptr<Tracker> tracker_;
+  std::string last_name_;
   Outcome result_;
+
+  // The workers and what they share with the planning thread.
+  std::vector<std::thread> workers_;
+  std::mutex m_;
+  std::condition_variable work_cv_, done_cv_;
+  JobQueue queue_;
+  std::vector<const fs::Folder*> busy_;  // by worker: the folder it writes in
+  size_t in_flight_ = 0;
+  uint64_t in_flight_bytes_ = 0;
+  bool stopping_ = false;
+  std::atomic<uint64_t> bytes_{0};
 };
 
 }  // namespace

@@ -180,7 +180,7 @@ TEST(Cli, FolderNamesSelectTheirContents) {
       {{"d", "--exact", "arc.lzh", "notes"}, kOk, "deleted  notes/", "",
        archive_holds("arc.lzh", {"notes/n1.txt", "notes/n2.txt", "notes/sub/", "notes/sub/deep.txt",
                                  "a.txt", "notes.txt", "other/", "other/notes"})},
-      {{"x", "arc.lzh", "out/", "sub"}, kOk, "extracted: notes/sub/deep.txt", "",
+      {{"x", "arc.lzh", "out/", "sub"}, kOk, "extracted: out/notes/sub/deep.txt", "",
        tree_holds("out", {"notes/", "notes/sub/", "notes/sub/deep.txt"})},
       // A folder name without '/' after the archive is still a name; the
       // hint says how to make it the output folder. Nothing is made.

@@ -56,7 +56,7 @@ struct FixtureEntry {
   char os = 'U';
   bool dir = false;
   std::string link{};  // symlink target: stored as "name|target"
-  uint32_t mode = 0100644;
+  uint32_t mode = 0100644;          // a folder's too when it has the folder bits (040000)
   uint32_t mtime = 1262304000;  // 2010-01-01 00:00:00 UTC
   bool bad_crc = false;         // store a wrong data CRC
 };
