@@ -30,6 +30,7 @@
 #include "lha/common/result.h"
 #include "lha/format/crc16.h"
 #include "lha/format/safepath.h"
+#include "lha/format/text.h"
 #include "tests/fuzz/mem_file.h"
 
 namespace lha_fuzz {
@@ -97,6 +98,8 @@ inline void check_safe_path(const std::string& stored, bool windows, StepsReport
   if (rel->find('\\') != std::string::npos) return fault("a backslash survived");
   for (unsigned char c : *rel)
     if (c < 0x20 || c == 0x7F) return fault("a control character survived");
+  for (size_t k = 0; k < rel->size(); ++k)
+    if (lha::bidi_control_at(*rel, k)) return fault("a bidirectional control survived");
   size_t i = 0;
   while (i <= rel->size() && !rel->empty()) {
     size_t j = std::min(rel->find('/', i), rel->size());
@@ -172,6 +175,12 @@ inline StepsReport run_steps(const uint8_t* data, size_t size, const std::string
     if (!e.symlink_target.empty() && e.symlink_target[0] == '/' &&
         lha::symlink_target_safe(e.path, e.symlink_target))
       r.faults.push_back("absolute link target accepted: " + e.symlink_target);
+    // The system takes a target up to its first NUL: what is checked must be
+    // what the link is made of.
+    if (std::any_of(e.symlink_target.begin(), e.symlink_target.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
+        lha::symlink_target_safe(e.path, e.symlink_target))
+      r.faults.push_back("link target with a control byte accepted: " + lha::printable(e.symlink_target));
     if (testable(e)) declared += std::min<uint64_t>(e.original_size, kFullBudget + 1);
   }
   r.full = declared <= kFullBudget;
