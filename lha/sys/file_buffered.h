@@ -23,6 +23,7 @@ class RawFile {
   virtual uint64_t size() = 0;
   virtual void sync() = 0;
   virtual void truncate(uint64_t size) = 0;
+  virtual std::optional<FileStamp> stamp() { return std::nullopt; }
 };
 
 class BufferedFile final : public File {
@@ -37,6 +38,7 @@ class BufferedFile final : public File {
   uint64_t tell() override { return pos_; }
   void flush() override;
   void truncate(uint64_t size) override;
+  std::optional<FileStamp> stamp() override { return raw_->stamp(); }
 
  private:
   static constexpr size_t kBufSize = 64 * 1024;

@@ -12,6 +12,19 @@
 
 namespace lha {
 
+// What tells that a file changed between two looks at it: its identity, its
+// size and its times at full resolution (POSIX: also the status-change time,
+// which every write and every rename moves). Equal stamps: the same bytes,
+// as far as the OS can tell.
+struct FileStamp {
+  uint64_t id[2] = {};  // device and inode; volume serial and file index
+  uint64_t size = 0;
+  // ns since 1970 (POSIX); FILETIMEs on Windows, where `changed` is the
+  // creation time from file_stamp and the change time from File::stamp.
+  int64_t modified = 0, changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 class File : public InStream, public OutStream {
  public:
   virtual uint64_t size() = 0;
@@ -19,6 +32,13 @@ class File : public InStream, public OutStream {
   virtual uint64_t tell() = 0;
   virtual void flush() = 0;  // to the disk (fsync / FlushFileBuffers)
   virtual void truncate(uint64_t size) = 0;
+  // The stamp of the open file itself, so that it is the one read from and
+  // not whatever its path names a moment later; compare it only with another
+  // File's stamp. Windows gives the file index, size, last-write and change
+  // times, and no volume serial: the same path names the same volume, and
+  // Wine takes 0.3-0.5 ms to look the serial up, against a few microseconds
+  // for the rest. nullopt when the file cannot tell (one in memory).
+  virtual std::optional<FileStamp> stamp() { return std::nullopt; }
 };
 
 struct FileInfo {

@@ -53,6 +53,17 @@ class PosixFile final : public RawFile {
   void truncate(uint64_t size) override {
     if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) fail(kErrWrite, "cannot truncate");
   }
+  std::optional<FileStamp> stamp() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    FileStamp s;
+    s.id[0] = static_cast<uint64_t>(st.st_dev);
+    s.id[1] = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<uint64_t>(st.st_size);
+    s.modified = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return s;
+  }
 
  private:
   [[noreturn]] void fail(Result code, const char* what) {

@@ -42,6 +42,27 @@ FILETIME unix_to_filetime(int64_t t) {
   return ft;
 }
 
+// The file index alone, through ntdll: kernel32 gives it only together with
+// the volume serial (GetFileInformationByHandle, FileIdInfo), which Wine
+// looks up slowly.
+std::optional<uint64_t> file_index(HANDLE h) {
+  struct IoStatus {
+    union {
+      LONG status;
+      void* pointer;
+    };
+    ULONG_PTR information;
+  };
+  using QueryFn = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  constexpr int kFileInternalInformation = 6;
+  static const QueryFn query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  IoStatus io{};
+  LARGE_INTEGER index;
+  if (!query || query(h, &io, &index, sizeof index, kFileInternalInformation) < 0) return std::nullopt;
+  return static_cast<uint64_t>(index.QuadPart);
+}
+
 class WinFile final : public RawFile {
  public:
   WinFile(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
@@ -81,6 +102,20 @@ class WinFile final : public RawFile {
     li.QuadPart = static_cast<LONGLONG>(size);
     if (!SetFilePointerEx(h_, li, nullptr, FILE_BEGIN) || !SetEndOfFile(h_))
       fail(kErrWrite, "cannot truncate");
+  }
+  std::optional<FileStamp> stamp() override {
+    FILE_BASIC_INFO basic;
+    LARGE_INTEGER size;
+    std::optional<uint64_t> index = file_index(h_);
+    if (!index || !GetFileInformationByHandleEx(h_, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileSizeEx(h_, &size))
+      return std::nullopt;
+    FileStamp s;
+    s.id[1] = *index;
+    s.size = static_cast<uint64_t>(size.QuadPart);
+    s.modified = basic.LastWriteTime.QuadPart;
+    s.changed = basic.ChangeTime.QuadPart;
+    return s;
   }
 
  private:

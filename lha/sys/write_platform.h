@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "lha/sys/fs.h"
+
 namespace lha {
 
 #ifdef _WIN32
@@ -34,16 +36,7 @@ std::optional<std::string> read_link(const std::string& path);
 // Best effort: what can be read is filled in, the rest stays empty.
 InputDetails input_details(const std::string& path);
 
-// What tells that a file changed between two looks at it: its identity, its
-// size and its times at full resolution (POSIX: also the status-change time,
-// which every write and every rename moves). Equal stamps: the same bytes,
-// as far as the OS can tell. nullopt when the file cannot be looked at.
-struct FileStamp {
-  uint64_t id[2] = {};  // device and inode; volume serial and file index
-  uint64_t size = 0;
-  int64_t modified = 0, changed = 0;  // ns since 1970 (POSIX); FILETIMEs, changed = created
-  bool operator==(const FileStamp&) const = default;
-};
+// The stamp (fs.h) of the file path names; nullopt when it cannot be looked at.
 std::optional<FileStamp> file_stamp(const std::string& path, bool follow_links);
 
 // Puts a rename in the folder holding path on the disk, so the folder keeps
