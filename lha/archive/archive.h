@@ -29,6 +29,10 @@ struct Archive {
 // when no LHA header can be found at all.
 Archive read_archive(File& f);
 
+// The charset read_archive decides for these entries, from their stored
+// names and OS ids.
+Charset guess_archive_charset(const std::vector<Entry>& entries);
+
 // A decoder over one entry's data; it reads f from e.data_offset on and never
 // past e.packed_size.
 std::unique_ptr<Decoder> open_entry(File& f, const Entry& e);

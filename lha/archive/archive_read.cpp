@@ -231,18 +231,22 @@ Archive read_archive(File& f) {
     }
   }
 
-  // Only names with a byte above 0x7F tell charsets apart; walk() gave the
-  // others their path already.
-  std::vector<std::string> names;
-  for (const Entry& e : a.entries)
-    if (e.path.empty() && !e.raw_path.empty()) names.push_back(e.raw_path);
-  a.charset = guess_charset(names, common_os_id(a.entries));
+  a.charset = guess_archive_charset(a.entries);
+  // walk() gave ASCII names their path already.
   for (Entry& e : a.entries) {
     if (e.path.empty()) e.path = to_utf8(e.raw_path, a.charset);
     if (!e.raw_symlink_target.empty()) e.symlink_target = to_utf8(e.raw_symlink_target, a.charset);
     if (!e.raw_comment.empty()) e.comment = to_utf8(e.raw_comment, a.charset);
   }
   return a;
+}
+
+Charset guess_archive_charset(const std::vector<Entry>& entries) {
+  // Only names with a byte above 0x7F tell charsets apart.
+  std::vector<std::string> names;
+  for (const Entry& e : entries)
+    if (!is_ascii(e.raw_path)) names.push_back(e.raw_path);
+  return guess_charset(names, common_os_id(entries));
 }
 
 std::unique_ptr<Decoder> open_entry(File& f, const Entry& e) {

@@ -16,9 +16,9 @@ namespace {
 // t decodes and checks; p also writes each file's bytes to `out` as they
 // come, so no entry is ever held whole, and reports only problems.
 int decode_selected(const ParsedCommand& c, CommandIo& io, OutStream* out) {
-  OpenedArchive a = open_archive(c.archive);
+  OpenedArchive a = open_archive(c);
   const auto& entries = a.archive.entries;
-  Selection sel = select_for(entries, c);
+  Selection sel = select_for(a, c);
   Outcome result;
   result.add(report_unmatched(sel, io));
   auto skipped = [&](const Entry& e) {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "lha/commands/command.h"
+#include "lha/commands/kept_archive.h"
 #include "lha/commands/stub_images.h"
 #include "lha/common/result.h"
 #include "lha/format/text.h"
@@ -234,6 +235,8 @@ CommandOutput execute(const CommandContext& ctx, Parse parse) {
   try {
     ParsedCommand c = parse(io);
     c.io_charset = ctx.io_charset;
+    c.keeper = ctx.keeper;
+    if (c.keeper && one_of(c.command, "aufmc")) c.keeper->forget();  // the archive is about to change
     if (c.has("-exact")) {
       if (!one_of(c.command, "lvxetdp"))
         throw Error(kErrUsage, "--exact names entries; it does not go with this command");

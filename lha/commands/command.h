@@ -17,6 +17,8 @@
 
 namespace lha {
 
+class ArchiveKeeper;  // kept_archive.h
+
 struct CommandContext {
   // Charset of the command line and of the output text: CP932 for the DLL,
   // UTF-8 for the native CLI.
@@ -29,6 +31,9 @@ struct CommandContext {
   // "x", "e": write nothing, and give in CommandOutput::targets where each
   // selected entry would be written. Any other command is refused.
   bool targets_only = false;
+  // A caller that runs many commands on one archive (the DLL: one per row
+  // of the window) keeps it here between them; nullptr reads it every time.
+  ArchiveKeeper* keeper = nullptr;
 };
 
 // An archive as a listing found it, so that a caller keeping the text can
@@ -86,6 +91,7 @@ struct ParsedCommand {
   // run_arguments, x and e without an output folder: the first name, which a
   // user may have meant as the folder; a hint follows it if it selects nothing.
   std::string maybe_folder;
+  ArchiveKeeper* keeper = nullptr;  // run_command's, for open_archive(c)
   bool has(std::string_view sw) const;
   // The rest of the first switch that begins with prefix ("h2" -> "2").
   std::optional<std::string> value(std::string_view prefix) const;

@@ -571,8 +571,8 @@ class Extractor {
 }  // namespace
 
 int cmd_extract(const ParsedCommand& c, CommandIo& io) {
-  OpenedArchive a = open_archive(c.archive);
-  Selection sel = select_for(a.archive.entries, c);
+  OpenedArchive a = open_archive(c);
+  Selection sel = select_for(a, c);
   Outcome result;
   result.add(report_unmatched(sel, io));
   if (sel.count > 0) {  // nothing chosen: not even the base folder is made

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "lha/commands/alias.h"
+#include "lha/commands/kept_archive.h"
 #include "lha/commands/listing.h"
 #include "lha/commands/match.h"
 #include "lha/common/result.h"
@@ -11,23 +12,52 @@
 
 namespace lha {
 
-OpenedArchive open_archive(const std::string& path) {
+std::unique_ptr<File> open_archive_file(const std::string& path) {
   FileInfo st = fs::stat(path, true);
   if (!st.exists)
     throw Error(kErrOpenArchive, "cannot open the archive " + path + ": no such file");
   if (st.is_dir)
     throw Error(kErrOpenArchive, "cannot open the archive " + path + ": it is a folder");
-  OpenedArchive o;
-  o.file = fs::open_read(path);
-  if (!o.file) throw Error(kErrOpenArchive, "cannot open the archive " + path);
+  std::unique_ptr<File> f = fs::open_read(path);
+  if (!f) throw Error(kErrOpenArchive, "cannot open the archive " + path);
+  return f;
+}
+
+Archive read_archive_of(File& f, const std::string& path) {
   try {
-    o.archive = read_archive(*o.file);
+    return read_archive(f);
   } catch (const Error& e) {
     std::string what = e.what();
     throw Error(e.code(), std::string(result_text(e.code())) + ": " + path +
                               (what.empty() ? "" : " (" + what + ")"));
   }
+}
+
+OpenedArchive open_archive(const std::string& path) {
+  OpenedArchive o;
+  o.file = open_archive_file(path);
+  o.archive = read_archive_of(*o.file, path);
   return o;
+}
+
+OpenedArchive open_archive(const ParsedCommand& c) {
+  return c.keeper ? c.keeper->open(c.archive) : open_archive(c.archive);
+}
+
+OpenedArchive& OpenedArchive::operator=(OpenedArchive&& o) noexcept {
+  if (this != &o) {
+    give_back();
+    file = std::move(o.file);
+    archive = std::move(o.archive);
+    keeper = std::exchange(o.keeper, nullptr);
+  }
+  return *this;
+}
+
+void OpenedArchive::give_back() noexcept {
+  if (!keeper) return;
+  file.reset();
+  std::exchange(keeper, nullptr)->take_back(std::move(archive));
 }
 
 namespace {
@@ -97,15 +127,15 @@ Selection select_entries(const std::vector<Entry>& entries, const std::vector<st
   return s;
 }
 
-Selection select_exact(const std::vector<Entry>& entries, const std::vector<std::string>& names,
-                       Charset io_charset) {
-  // Every spelling that stands for entry i, mapped to i; an entry is listed
-  // once per distinct spelling, so a key with two indexes is truly shared.
-  std::unordered_map<std::string, std::vector<size_t>> by_name;
-  by_name.reserve(entries.size() * 2);
+ExactNames exact_names(const std::vector<Entry>& entries, Charset io_charset) {
+  // An entry adds each of its spellings once, all in a row, so a key that
+  // already holds another index is truly shared.
+  ExactNames x;
+  x.io_charset = io_charset;
+  x.index.reserve(entries.size() * 2);
   auto add = [&](std::string key, size_t i) {
-    auto& v = by_name[std::move(key)];
-    if (v.empty() || v.back() != i) v.push_back(i);
+    auto [it, fresh] = x.index.try_emplace(std::move(key), i);
+    if (!fresh && it->second != i) it->second = ExactNames::kShared;
   };
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
@@ -115,26 +145,65 @@ Selection select_exact(const std::vector<Entry>& entries, const std::vector<std:
     if (e.is_dir) add(e.path + "/", i);
     if (shown != e.path) add(std::move(shown), i);
   }
+  return x;
+}
+
+bool ExactNames::remove(const std::vector<bool>& gone) {
+  std::vector<size_t> before(gone.size());  // entries gone before each index
+  size_t n = 0;
+  for (size_t i = 0; i < gone.size(); ++i) {
+    before[i] = n;
+    n += gone[i];
+  }
+  for (const auto& [key, i] : index)
+    if (i == kShared) return false;
+  for (auto it = index.begin(); it != index.end();) {
+    if (it->second >= gone.size() || gone[it->second]) {
+      it = index.erase(it);
+    } else {
+      it->second -= before[it->second];
+      ++it;
+    }
+  }
+  return true;
+}
+
+Selection select_exact(const ExactNames& names_of, size_t entries,
+                       const std::vector<std::string>& names) {
   Selection s;
   s.exact = true;
-  s.chosen.assign(entries.size(), false);
+  s.chosen.assign(entries, false);
   for (const auto& n : names) {
-    auto it = by_name.find(n);
-    if (it == by_name.end())
+    auto it = names_of.index.find(n);
+    if (it == names_of.index.end())
       s.unmatched.push_back(n);
-    else if (it->second.size() > 1)
+    else if (it->second == ExactNames::kShared)
       s.ambiguous.push_back(n);
     else
-      s.chosen[it->second[0]] = true;
+      s.chosen[it->second] = true;
   }
-  if (!s.unmatched.empty() || !s.ambiguous.empty()) s.chosen.assign(entries.size(), false);
+  if (!s.unmatched.empty() || !s.ambiguous.empty()) s.chosen.assign(entries, false);
   for (bool c : s.chosen) s.count += c;
   return s;
+}
+
+Selection select_exact(const std::vector<Entry>& entries, const std::vector<std::string>& names,
+                       Charset io_charset) {
+  return select_exact(exact_names(entries, io_charset), entries.size(), names);
 }
 
 Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c) {
   Selection s = c.has("-exact") ? select_exact(entries, c.names, c.io_charset)
                                 : select_entries(entries, c.names);
+  s.maybe_folder = c.maybe_folder;
+  return s;
+}
+
+Selection select_for(const OpenedArchive& a, const ParsedCommand& c) {
+  const ExactNames* kept =
+      c.has("-exact") && a.keeper ? a.keeper->exact_names(a.archive.entries, c.io_charset) : nullptr;
+  if (!kept) return select_for(a.archive.entries, c);
+  Selection s = select_exact(*kept, a.archive.entries.size(), c.names);
   s.maybe_folder = c.maybe_folder;
   return s;
 }

@@ -2,8 +2,11 @@
 // the command-line names into the set of entries they select, and adding up
 // the result codes of many entries.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "lha/archive/archive.h"
@@ -11,13 +14,33 @@
 
 namespace lha {
 
+class ArchiveKeeper;
+
+// An archive open for reading. One that came from an ArchiveKeeper goes
+// back to it when this ends (kept_archive.h).
 struct OpenedArchive {
   std::unique_ptr<File> file;
   Archive archive;
+  ArchiveKeeper* keeper = nullptr;  // where archive came from, or nullptr
+
+  OpenedArchive() = default;
+  OpenedArchive(OpenedArchive&& o) noexcept
+      : file(std::move(o.file)), archive(std::move(o.archive)), keeper(std::exchange(o.keeper, nullptr)) {}
+  OpenedArchive& operator=(OpenedArchive&& o) noexcept;
+  ~OpenedArchive() { give_back(); }
+
+ private:
+  void give_back() noexcept;
 };
 
 // Throws lha::Error(kErrOpenArchive) naming the path, or kErrNotArchive.
 OpenedArchive open_archive(const std::string& path);
+// The same through the keeper the command came with, if any (run_command's).
+OpenedArchive open_archive(const ParsedCommand& c);
+// open_archive's two halves: the file opened (kErrOpenArchive), and its
+// headers read (the reader's errors, naming the path).
+std::unique_ptr<File> open_archive_file(const std::string& path);
+Archive read_archive_of(File& f, const std::string& path);
 
 struct Selection {
   std::vector<bool> chosen;            // by entry index
@@ -44,8 +67,26 @@ Selection select_entries(const std::vector<Entry>& entries, const std::vector<st
 Selection select_exact(const std::vector<Entry>& entries, const std::vector<std::string>& names,
                        Charset io_charset);
 
+// Every spelling --exact takes for an entry, in one charset, to the entry's
+// index, or to kShared when it stands for several entries.
+struct ExactNames {
+  static constexpr size_t kShared = SIZE_MAX;
+  Charset io_charset = Charset::kUtf8;
+  std::unordered_map<std::string, size_t> index;
+
+  // The entries marked in `gone` left the archive: their spellings go and the
+  // others' indexes close up. False (and nothing done) when a spelling is
+  // shared, since it may then stand for one entry alone: build anew.
+  bool remove(const std::vector<bool>& gone);
+};
+ExactNames exact_names(const std::vector<Entry>& entries, Charset io_charset);
+Selection select_exact(const ExactNames& names_of, size_t entries,
+                       const std::vector<std::string>& names);
+
 // What the names of c select, by --exact or by the default rules.
 Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c);
+// The same, with the --exact spellings a keeper has for the archive.
+Selection select_for(const OpenedArchive& a, const ParsedCommand& c);
 
 // Result codes of a command over many entries: the first error stays; a
 // warning is kept only while there is no error.

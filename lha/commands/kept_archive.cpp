@@ -1,0 +1,63 @@
+// The archive kept between commands; see kept_archive.h.
+#include "lha/commands/kept_archive.h"
+
+#include <utility>
+
+namespace lha {
+
+OpenedArchive ArchiveKeeper::open(const std::string& path) {
+  OpenedArchive o;
+  o.file = open_archive_file(path);
+  // Taken before the headers are read: a change while they are read shows
+  // as a different stamp next time, never as a kept archive gone stale.
+  std::optional<FileStamp> now = o.file->stamp();
+  if (kept_ && !kept_->lent && now && kept_->path == path && kept_->stamp == *now) {
+    o.archive = std::move(kept_->archive);
+    kept_->lent = true;
+    o.keeper = this;
+    return o;
+  }
+  if (kept_ && !kept_->lent) kept_.reset();
+  ++walks_;
+  o.archive = read_archive_of(*o.file, path);
+  if (now && !kept_ && o.archive.entries.size() <= kMaxEntries) {
+    kept_ = Kept{path, *now, {}, {}, true};
+    o.keeper = this;
+  }
+  return o;
+}
+
+void ArchiveKeeper::take_back(Archive&& archive) {
+  if (!kept_ || !kept_->lent) return;  // forgotten meanwhile
+  kept_->archive = std::move(archive);
+  kept_->lent = false;
+}
+
+const ExactNames* ArchiveKeeper::exact_names(const std::vector<Entry>& entries, Charset io_charset) {
+  if (!kept_ || !kept_->lent) return nullptr;
+  std::optional<ExactNames>& names = kept_->names;
+  if (!names || names->io_charset != io_charset) names = lha::exact_names(entries, io_charset);
+  return &*names;
+}
+
+void ArchiveKeeper::rewritten(OpenedArchive& a, const std::vector<bool>& gone) {
+  if (a.keeper != this || !kept_ || !kept_->lent) return;
+  std::optional<FileStamp> now;
+  if (std::unique_ptr<File> f = fs::open_read(kept_->path)) now = f->stamp();
+  // What reading the file would give: these entries from its first byte on,
+  // the end mark after them, and the charset their names still decide.
+  const Archive& got = a.archive;
+  bool same = now && !got.entries.empty() && got.start == 0 && now->size == got.end + 1 &&
+              guess_archive_charset(got.entries) == got.charset;
+  if (!same) {
+    a.keeper = nullptr;
+    kept_.reset();
+    return;
+  }
+  kept_->stamp = *now;
+  if (kept_->names && !kept_->names->remove(gone)) kept_->names.reset();
+}
+
+void ArchiveKeeper::forget() { kept_.reset(); }
+
+}  // namespace lha

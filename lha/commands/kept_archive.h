@@ -1,0 +1,61 @@
+// An archive kept between commands. The window sends one command per row
+// ("x --exact" or "d --exact" naming one entry), and each would otherwise
+// walk every header of the archive again and build its --exact spellings
+// anew: for 2,000 rows, 2,000 walks of 2,000 headers. A caller that keeps
+// an ArchiveKeeper (the DLL) has the headers read once; a later command is
+// served from them while the file is the one they came from. That is told
+// by the stamp of the open handle the command then reads from (identity,
+// size, times at full resolution: fs.h), so a file changed or replaced by
+// anyone between two commands is read again. A deletion rewrites the file
+// and hands its new contents back (rewritten), so the next row does not
+// read it either.
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "lha/commands/selection.h"
+
+namespace lha {
+
+class ArchiveKeeper {
+ public:
+  // Larger archives are read every time rather than held between commands.
+  static constexpr size_t kMaxEntries = size_t{1} << 17;
+
+  // path opened for reading, with its archive: the kept one when the file's
+  // stamp is the one it was read under, else read now (and kept). Errors as
+  // open_archive.
+  OpenedArchive open(const std::string& path);
+
+  // The --exact spellings of the archive this keeper lent out (entries),
+  // built once; nullptr when it holds none.
+  const ExactNames* exact_names(const std::vector<Entry>& entries, Charset io_charset);
+
+  // a's command rewrote the file, and a.archive now holds what it holds with
+  // `gone` (by the old indexes) left out; kept under the file's new stamp.
+  // When that cannot be told the archive is dropped, to be read again.
+  void rewritten(OpenedArchive& a, const std::vector<bool>& gone);
+
+  // Drops what is kept (a command is about to change the archive).
+  void forget();
+
+  // Header walks so far: what the kept archive saves.
+  size_t walks() const { return walks_; }
+
+ private:
+  friend struct OpenedArchive;
+  void take_back(Archive&& archive);
+
+  struct Kept {
+    std::string path;
+    FileStamp stamp;
+    Archive archive;  // moved out while lent
+    std::optional<ExactNames> names;
+    bool lent = false;
+  };
+  std::optional<Kept> kept_;
+  size_t walks_ = 0;
+};
+
+}  // namespace lha
