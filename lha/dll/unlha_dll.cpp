@@ -9,6 +9,10 @@
 // the next call, and that call is served from it when it is the same command
 // line and the archive still has the size and time it had, so a large
 // archive is read once and not twice.
+//
+// The window sends one command per row it acts on. The archive those
+// commands read is kept between calls (kept_archive.h), so each row finds its
+// entry without reading every header again.
 #include <windows.h>
 
 #include <cstring>
@@ -18,6 +22,7 @@
 
 #include "lha/commands/alias.h"
 #include "lha/commands/command.h"
+#include "lha/commands/kept_archive.h"
 #include "lha/common/result.h"
 #include "lha/dll/progress_win32.h"
 #include "lha/sys/utf16_win32.h"
@@ -28,6 +33,7 @@ std::mutex g_mutex;
 int g_cursor_mode = 0;
 DWORD g_needed = 0;
 HINSTANCE g_instance = nullptr;
+lha::ArchiveKeeper g_keeper;
 
 struct CutListing {
   std::string command;
@@ -76,16 +82,19 @@ extern "C" int WINAPI UnLha(const char* command, char* output, DWORD outputSize)
   std::lock_guard<std::mutex> lock(g_mutex);
   int code;
   try {
-    HCURSOR previous = g_cursor_mode == 1
-                           ? SetCursor(LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT)))
-                           : nullptr;
+    // Loaded once, and put back only when it was not up already (the program
+    // shows it over a whole run of row commands): under Wine each of these
+    // calls is a round trip to its server, 0.05-0.1 ms, for every row.
+    static const HCURSOR wait = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
+    HCURSOR previous = g_cursor_mode == 1 ? SetCursor(wait) : wait;
     if (!command) command = "";
     std::optional<lha::CommandOutput> kept = take_cut(command);
     lha::CommandContext ctx;
     ctx.io_charset = lha::Charset::kCp932;
     ctx.make_progress = [] { return lha::make_progress_window(g_instance); };
+    ctx.keeper = &g_keeper;
     lha::CommandOutput out = kept ? std::move(*kept) : lha::run_command(command, ctx);
-    if (g_cursor_mode == 1) SetCursor(previous);
+    if (previous != wait) SetCursor(previous);
     code = out.code;
     g_needed = static_cast<DWORD>(out.text.size() + 1);
     bool whole = false;
