@@ -27,12 +27,14 @@ void DeleteSelected(FormState& f) {
     const std::string& name = f.EntryNames[i];
     gone[i] = RunForEntry(f, name, DeleteCommand(f.ArchivePath, folder, name));
   }
-  // Backwards, so a removal moves no row still to be looked at.
-  for (int i = entries - 1; i >= 0; --i) {
-    if (!gone[i]) continue;
-    w.ListRemove(i);
-    f.EntryNames.erase(f.EntryNames.begin() + i);
+  w.ListRemoveRows(gone);
+  size_t kept = 0;
+  for (size_t i = 0; i < f.EntryNames.size(); ++i) {
+    if (i < gone.size() && gone[i]) continue;
+    if (kept != i) f.EntryNames[kept] = std::move(f.EntryNames[i]);
+    ++kept;
   }
+  f.EntryNames.resize(kept);
   f.platform.pointer.SetBusy(false);
 }
 

@@ -29,6 +29,12 @@ class IWindow {
   virtual bool ListSelected(int i) = 0;
   virtual void ListSetSelected(int i, bool selected) = 0;
   virtual void ListRemove(int i) = 0;
+  // Removes every row i with gone[i] (rows past its end stay); the list
+  // redraws once, not per row.
+  virtual void ListRemoveRows(const std::vector<bool>& gone) {
+    for (size_t i = gone.size(); i-- > 0;)
+      if (gone[i]) ListRemove(int(i));
+  }
   // List1's size in twips (the resize rule moves only its width and height).
   virtual void ListSetSize(int width_twips, int height_twips) = 0;
   // The window's outer size in twips.

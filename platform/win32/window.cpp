@@ -88,6 +88,23 @@ void Window::ListRemove(int i) {
   rows_.erase(rows_.begin() + i);
 }
 
+void Window::ListRemoveRows(const std::vector<bool>& gone) {
+  // Redraw off, as for the fill: under Wine a visible list box repaints for
+  // every row removed, some 5 ms each.
+  SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
+  size_t kept = 0;
+  for (size_t i = 0; i < rows_.size(); ++i) {
+    if (i < gone.size() && gone[i]) continue;
+    if (kept != i) rows_[kept] = std::move(rows_[i]);
+    ++kept;
+  }
+  for (size_t i = std::min(gone.size(), size_t(ListCount())); i-- > 0;)
+    if (gone[i]) SendMessageW(list_, LB_DELETESTRING, WPARAM(i), 0);
+  rows_.resize(kept);
+  SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
+  InvalidateRect(list_, nullptr, TRUE);
+}
+
 void Window::ListSetSize(int width_twips, int height_twips) {
   // Never below zero, whatever the model computes for a very small window.
   int w = TwipsToPixelsX(std::max(width_twips, 0));

@@ -37,6 +37,7 @@ class Window : public IWindow {
   void ListClear() override;
   void ListAdd(const std::string& sjis_row) override;
   void ListAddRows(const std::vector<std::string>& sjis_rows) override;
+  void ListRemoveRows(const std::vector<bool>& gone) override;
   int ListCount() override;
   std::string ListText(int i) override;
   bool ListSelected(int i) override;
