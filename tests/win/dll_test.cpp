@@ -237,6 +237,73 @@ TEST_F(Dll, TargetPathsNameTheFilesWritten) {
   EXPECT_EQ(lha_test::read_file(lha_test::from_u8(arc)), bytes);
 }
 
+// The window's row commands, one call per row: the archive they read is
+// kept between calls, follows the deletions made through it, and is read
+// again whenever the file changed in between, even to the same size with
+// its times put back, or was replaced by such a file.
+TEST_F(Dll, RowCommandsFollowTheArchiveBetweenCalls) {
+  const std::string out = folder_ + "/rows";
+  const std::string first = lha_test::build_lzh({{.name = "a.txt", .data = "alpha", .os = 'M'},
+                                                  {.name = "\x93\xFA\x96\x7B.txt", .data = "nihon", .os = 'M'},
+                                                  {.name = "c.txt", .data = std::string(700, 'c'), .os = 'M'},
+                                                  {.name = "d.txt", .data = "delta", .os = 'M'}});
+  const std::string second = lha_test::build_lzh({{.name = "a.txt", .data = "ALPHA", .os = 'M'},
+                                                   {.name = "\x93\xFA\x96\x7B.txt", .data = "NIHON", .os = 'M'},
+                                                   {.name = "c.txt", .data = std::string(700, 'C'), .os = 'M'},
+                                                   {.name = "d.txt", .data = "DELTA", .os = 'M'}});
+  ASSERT_EQ(first.size(), second.size());
+  lha_test::write_file(lha_test::from_u8(archive_), first);
+  auto row = [&](const std::string& verb, const std::string& name) {
+    std::string text;
+    int code = call(verb + " --exact \"" + archive_ + "\" \"" + out + "\\\" \"" + name + "\"", 20000, &text);
+    EXPECT_TRUE(code == lha::kOk || code == lha::kErrNoMatch) << text;
+    return code;
+  };
+  auto extracted = [&](const std::string& name) {
+    std::filesystem::remove_all(lha_test::from_u8(out));
+    if (row("x -c", name) != lha::kOk) return std::string("(none)");
+    return lha_test::read_file(lha_test::from_u8(out + "/" + name));
+  };
+
+  EXPECT_EQ(extracted("a.txt"), "alpha");
+  EXPECT_EQ(extracted("\xE6\x97\xA5\xE6\x9C\xAC.txt"), "nihon");  // 日本.txt
+  EXPECT_EQ(row("d", "\xE6\x97\xA5\xE6\x9C\xAC.txt"), lha::kOk);
+  EXPECT_EQ(extracted("\xE6\x97\xA5\xE6\x9C\xAC.txt"), "(none)");
+  EXPECT_EQ(extracted("c.txt"), std::string(700, 'c'));
+  EXPECT_EQ(row("d", "a.txt"), lha::kOk);
+  EXPECT_EQ(extracted("d.txt"), "delta");
+
+  // Changed between two calls by someone else, in place or by a rename, to
+  // the same size with the same times.
+  const std::wstring path = widen(archive_, CP_UTF8);
+  auto times_of = [](const std::wstring& p, FILETIME* created, FILETIME* written) {
+    HANDLE h = CreateFileW(p.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    GetFileTime(h, created, nullptr, written);
+    CloseHandle(h);
+  };
+  auto set_times = [](const std::wstring& p, const FILETIME& created, const FILETIME& written) {
+    HANDLE h = CreateFileW(p.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    SetFileTime(h, &created, nullptr, &written);
+    CloseHandle(h);
+  };
+  const std::wstring next = path + L".next";
+  for (bool replaced : {false, true}) {
+    SCOPED_TRACE(replaced ? "replaced" : "rewritten in place");
+    lha_test::write_file(lha_test::from_u8(archive_), first);
+    EXPECT_EQ(extracted("a.txt"), "alpha");
+    FILETIME created, written;
+    times_of(path, &created, &written);
+    lha_test::write_file(lha_test::from_u8(replaced ? archive_ + ".next" : archive_), second);
+    set_times(replaced ? next : path, created, written);
+    if (replaced) {
+      ASSERT_TRUE(MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    }
+    EXPECT_EQ(extracted("a.txt"), "ALPHA");
+  }
+}
+
 TEST_F(Dll, ResultCodes) {
   std::string text;
   EXPECT_EQ(call("l " + folder_ + "/none.lzh", 20000, &text), lha::kErrOpenArchive);
