@@ -68,22 +68,31 @@ class WinFile final : public RawFile {
   WinFile(HANDLE h, std::string path) : h_(h), path_(std::move(path)) {}
   ~WinFile() override { CloseHandle(h_); }
 
+  // Through the handle's own position, moved only when it is not already
+  // there: Wine takes some 50 us for a ReadFile or WriteFile given its
+  // offset in an OVERLAPPED, against 1-2 us for a seek and a plain one.
   size_t read_at(uint64_t pos, uint8_t* buf, size_t n) override {
-    OVERLAPPED ov = at(pos);
+    seek_to(pos);
     DWORD got = 0;
     DWORD want = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
-    if (!ReadFile(h_, buf, want, &got, &ov)) {
+    if (!ReadFile(h_, buf, want, &got, nullptr)) {
+      at_ = kUnknown;
       if (GetLastError() == ERROR_HANDLE_EOF) return 0;
       fail(kErrReadInput, "cannot read");
     }
+    at_ += got;
     return got;
   }
   void write_at(uint64_t pos, const uint8_t* buf, size_t n) override {
     while (n > 0) {
-      OVERLAPPED ov = at(pos);
+      seek_to(pos);
       DWORD put = 0;
       DWORD want = static_cast<DWORD>(std::min<size_t>(n, 1u << 30));
-      if (!WriteFile(h_, buf, want, &put, &ov) || put == 0) fail(kErrWrite, "cannot write");
+      if (!WriteFile(h_, buf, want, &put, nullptr) || put == 0) {
+        at_ = kUnknown;
+        fail(kErrWrite, "cannot write");
+      }
+      at_ += put;
       buf += put;
       n -= put;
       pos += put;
@@ -100,8 +109,10 @@ class WinFile final : public RawFile {
   void truncate(uint64_t size) override {
     LARGE_INTEGER li;
     li.QuadPart = static_cast<LONGLONG>(size);
+    at_ = kUnknown;
     if (!SetFilePointerEx(h_, li, nullptr, FILE_BEGIN) || !SetEndOfFile(h_))
       fail(kErrWrite, "cannot truncate");
+    at_ = size;
   }
   std::optional<FileStamp> stamp() override {
     FILE_BASIC_INFO basic;
@@ -119,11 +130,13 @@ class WinFile final : public RawFile {
   }
 
  private:
-  static OVERLAPPED at(uint64_t pos) {
-    OVERLAPPED ov = {};
-    ov.Offset = static_cast<DWORD>(pos);
-    ov.OffsetHigh = static_cast<DWORD>(pos >> 32);
-    return ov;
+  static constexpr uint64_t kUnknown = ~uint64_t{0};
+  void seek_to(uint64_t pos) {
+    if (pos == at_) return;
+    LARGE_INTEGER li;
+    li.QuadPart = static_cast<LONGLONG>(pos);
+    if (!SetFilePointerEx(h_, li, nullptr, FILE_BEGIN)) fail(kErrReadInput, "cannot seek in");
+    at_ = pos;
   }
   [[noreturn]] void fail(Result code, const char* what) {
     throw Error(code, std::string(what) + " " + path_ + " (error " +
@@ -131,6 +144,7 @@ class WinFile final : public RawFile {
   }
   HANDLE h_;
   std::string path_;
+  uint64_t at_ = 0;  // where the handle's position is, or kUnknown
 };
 
 std::unique_ptr<File> open_with(const std::string& path, DWORD access, DWORD share, DWORD how) {
