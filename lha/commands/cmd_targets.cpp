@@ -18,9 +18,9 @@
 namespace lha {
 
 int cmd_targets(const ParsedCommand& c, CommandIo& io) {
-  OpenedArchive a = open_archive(c.archive);
+  OpenedArchive a = open_archive(c);
   const std::vector<Entry>& entries = a.archive.entries;
-  Selection sel = select_for(entries, c);
+  Selection sel = select_for(a, c);
   Outcome result;
   result.add(report_unmatched(sel, io));
   const bool flatten = c.command == 'e';

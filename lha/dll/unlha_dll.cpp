@@ -147,6 +147,7 @@ extern "C" DWORD WINAPI UnLhaTargetPathsW(const char* command, wchar_t* paths, D
     lha::CommandContext ctx;
     ctx.io_charset = lha::Charset::kCp932;
     ctx.targets_only = true;
+    ctx.keeper = &g_keeper;
     lha::CommandOutput out = lha::run_command(command ? command : "", ctx);
     for (const std::string& target : out.targets) {
       std::wstring w = lha::widen(target);
