@@ -1,7 +1,8 @@
 // The progress window runs on its own thread: the caller's thread is busy in
 // UnLha and must not pump messages (that would let the program re-enter the
-// DLL from a menu). update() only stores numbers under a lock; the window
-// thread redraws them ten times a second and reports Cancel through a flag.
+// DLL from a menu). update() only stores numbers under a lock (and, once,
+// puts the wait cursor up); the window thread redraws them ten times a
+// second and reports Cancel through a flag.
 #include "lha/dll/progress_win32.h"
 
 #include <commctrl.h>
@@ -23,7 +24,7 @@ constexpr UINT_PTR kTimer = 1;
 
 class WindowProgress : public Progress {
  public:
-  explicit WindowProgress(HINSTANCE instance) : instance_(instance) {}
+  WindowProgress(HINSTANCE instance, HCURSOR wait) : instance_(instance), wait_(wait) {}
 
   ~WindowProgress() override {
     if (thread_.joinable()) {
@@ -31,6 +32,7 @@ class WindowProgress : public Progress {
       if (HWND w = hwnd_.load()) PostMessageW(w, WM_CLOSE, 0, 0);
       thread_.join();
     }
+    if (cursor_up_ && previous_ != wait_) SetCursor(previous_);
   }
 
   bool update(const std::string& name, uint64_t done, uint64_t total) override {
@@ -43,9 +45,15 @@ class WindowProgress : public Progress {
       done_ = done;
       total_ = total;
     }
-    if (!thread_.joinable() &&
-        std::chrono::steady_clock::now() - start_ >= std::chrono::milliseconds(500))
-      thread_ = std::thread([this] { window_thread(); });
+    if (!thread_.joinable() || (wait_ && !cursor_up_)) {
+      auto taken = std::chrono::steady_clock::now() - start_;
+      if (wait_ && !cursor_up_ && taken >= std::chrono::milliseconds(100)) {
+        previous_ = SetCursor(wait_);  // update() runs on the caller's thread
+        cursor_up_ = true;
+      }
+      if (!thread_.joinable() && taken >= std::chrono::milliseconds(500))
+        thread_ = std::thread([this] { window_thread(); });
+    }
     return !cancelled_;
   }
 
@@ -135,6 +143,8 @@ class WindowProgress : public Progress {
   }
 
   HINSTANCE instance_;
+  HCURSOR wait_, previous_ = nullptr;
+  bool cursor_up_ = false;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::thread thread_;
   std::atomic<HWND> hwnd_{nullptr};
@@ -147,8 +157,8 @@ class WindowProgress : public Progress {
 
 }  // namespace
 
-std::unique_ptr<Progress> make_progress_window(HINSTANCE instance) {
-  return std::make_unique<WindowProgress>(instance);
+std::unique_ptr<Progress> make_progress_window(HINSTANCE instance, HCURSOR wait) {
+  return std::make_unique<WindowProgress>(instance, wait);
 }
 
 }  // namespace lha

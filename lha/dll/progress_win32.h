@@ -9,7 +9,9 @@
 namespace lha {
 
 // A sink that shows a window (entry name, percentage, Cancel) once the work
-// has taken half a second; Cancel makes update() return false.
-std::unique_ptr<Progress> make_progress_window(HINSTANCE instance);
+// has taken half a second; Cancel makes update() return false. With `wait`,
+// that cursor goes up on the caller's thread once the work has taken a
+// tenth of a second, and the one before it comes back at the end.
+std::unique_ptr<Progress> make_progress_window(HINSTANCE instance, HCURSOR wait = nullptr);
 
 }  // namespace lha

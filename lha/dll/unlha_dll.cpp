@@ -19,12 +19,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "lha/commands/alias.h"
 #include "lha/commands/command.h"
 #include "lha/commands/kept_archive.h"
 #include "lha/common/result.h"
 #include "lha/dll/progress_win32.h"
+#include "lha/format/text.h"
 #include "lha/sys/utf16_win32.h"
 
 namespace {
@@ -63,6 +65,17 @@ size_t cut_cp932(const std::string& text, size_t room) {
   return i;
 }
 
+// Whether the command reports its progress as it works: x e t d and the
+// writing verbs do, unless -n keeps the progress sink away.
+bool reports_progress(const char* command) {
+  try {
+    lha::ParsedCommand c = lha::parse_command(lha::to_utf8(command, lha::Charset::kCp932));
+    return std::string_view("xetdaufmcs").find(c.command) != std::string_view::npos && !c.has("n");
+  } catch (...) {
+    return false;
+  }
+}
+
 }  // namespace
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
@@ -82,16 +95,20 @@ extern "C" int WINAPI UnLha(const char* command, char* output, DWORD outputSize)
   std::lock_guard<std::mutex> lock(g_mutex);
   int code;
   try {
-    // Loaded once, and put back only when it was not up already (the program
-    // shows it over a whole run of row commands): under Wine each of these
-    // calls is a round trip to its server, 0.05-0.1 ms, for every row.
-    static const HCURSOR wait = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
-    HCURSOR previous = g_cursor_mode == 1 ? SetCursor(wait) : wait;
     if (!command) command = "";
+    // The wait cursor, loaded once. Under Wine each cursor call is a round
+    // trip to its server (0.05-0.1 ms), for every row of a run of row
+    // commands, which end long before anyone could see it: a command that
+    // reports its progress puts it up itself once it has run a while, any
+    // other (l, v, or -n) at once. It is put back only when it was not up
+    // already (the program shows it over a whole run of commands).
+    static const HCURSOR wait = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_WAIT));
+    const bool lazy = g_cursor_mode == 1 && reports_progress(command);
+    HCURSOR previous = g_cursor_mode == 1 && !lazy ? SetCursor(wait) : wait;
     std::optional<lha::CommandOutput> kept = take_cut(command);
     lha::CommandContext ctx;
     ctx.io_charset = lha::Charset::kCp932;
-    ctx.make_progress = [] { return lha::make_progress_window(g_instance); };
+    ctx.make_progress = [lazy] { return lha::make_progress_window(g_instance, lazy ? wait : nullptr); };
     ctx.keeper = &g_keeper;
     lha::CommandOutput out = kept ? std::move(*kept) : lha::run_command(command, ctx);
     if (previous != wait) SetCursor(previous);
