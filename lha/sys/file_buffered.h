@@ -24,6 +24,7 @@ class RawFile {
   virtual void sync() = 0;
   virtual void truncate(uint64_t size) = 0;
   virtual std::optional<FileStamp> stamp() { return std::nullopt; }
+  virtual bool named_by(const std::string&) { return false; }
 };
 
 class BufferedFile final : public File {
@@ -39,6 +40,7 @@ class BufferedFile final : public File {
   void flush() override;
   void truncate(uint64_t size) override;
   std::optional<FileStamp> stamp() override { return raw_->stamp(); }
+  bool named_by(const std::string& path) override { return raw_->named_by(path); }
 
  private:
   static constexpr size_t kBufSize = 64 * 1024;

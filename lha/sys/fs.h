@@ -39,6 +39,11 @@ class File : public InStream, public OutStream {
   // Wine takes 0.3-0.5 ms to look the serial up, against a few microseconds
   // for the rest. nullopt when the file cannot tell (one in memory).
   virtual std::optional<FileStamp> stamp() { return std::nullopt; }
+  // Whether `path` names this open file still, told without opening it: on
+  // POSIX by device and inode; on Windows by its size and its last-write and
+  // creation times, which a file put in its place differs in (a Windows
+  // program cannot put one there while the file is held: open_read_held).
+  virtual bool named_by(const std::string&) { return false; }
 };
 
 struct FileInfo {
@@ -111,6 +116,9 @@ std::string last_error_text();
 
 // All throw lha::Error(kErrOpenArchive / kErrWrite / kErrReadInput) where noted.
 std::unique_ptr<File> open_read(const std::string& path);       // nullptr when it cannot be opened
+// open_read for a file held open between uses: on Windows no other program
+// may rename, delete or replace it while it is open (writing it still may).
+std::unique_ptr<File> open_read_held(const std::string& path);
 std::unique_ptr<File> create_new(const std::string& path);      // fails if it exists; nullptr on failure
 std::unique_ptr<File> open_update(const std::string& path);     // read+write, existing file
 FileInfo stat(const std::string& path, bool follow_links = false);

@@ -64,6 +64,11 @@ class PosixFile final : public RawFile {
     s.changed = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return s;
   }
+  bool named_by(const std::string& path) override {
+    struct stat held, named;
+    return ::fstat(fd_, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  }
 
  private:
   [[noreturn]] void fail(Result code, const char* what) {
@@ -92,6 +97,7 @@ std::unique_ptr<File> open_with(const std::string& path, int flags) {
 namespace fs {
 
 std::unique_ptr<File> open_read(const std::string& path) { return open_with(path, O_RDONLY); }
+std::unique_ptr<File> open_read_held(const std::string& path) { return open_read(path); }
 
 std::unique_ptr<File> create_new(const std::string& path) {
   return open_with(path, O_RDWR | O_CREAT | O_EXCL);

@@ -128,6 +128,24 @@ class WinFile final : public RawFile {
     s.changed = basic.ChangeTime.QuadPart;
     return s;
   }
+  bool named_by(const std::string& path) override {
+    // GetFileAttributesEx opens nothing: under Wine a stat of its own, no
+    // round trip to the server.
+    FILE_BASIC_INFO basic;
+    LARGE_INTEGER size;
+    WIN32_FILE_ATTRIBUTE_DATA named;
+    if (!GetFileInformationByHandleEx(h_, FileBasicInfo, &basic, sizeof basic) ||
+        !GetFileSizeEx(h_, &size) ||
+        !GetFileAttributesExW(wpath(path).c_str(), GetFileExInfoStandard, &named))
+      return false;
+    auto ticks = [](const FILETIME& t) {
+      return static_cast<LONGLONG>((static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime);
+    };
+    const LONGLONG named_size =
+        static_cast<LONGLONG>((static_cast<uint64_t>(named.nFileSizeHigh) << 32) | named.nFileSizeLow);
+    return named_size == size.QuadPart && ticks(named.ftLastWriteTime) == basic.LastWriteTime.QuadPart &&
+           ticks(named.ftCreationTime) == basic.CreationTime.QuadPart;
+  }
 
  private:
   static constexpr uint64_t kUnknown = ~uint64_t{0};
@@ -167,6 +185,10 @@ namespace fs {
 std::unique_ptr<File> open_read(const std::string& path) {
   return open_with(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                    OPEN_EXISTING);
+}
+
+std::unique_ptr<File> open_read_held(const std::string& path) {
+  return open_with(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING);
 }
 
 std::unique_ptr<File> create_new(const std::string& path) {
