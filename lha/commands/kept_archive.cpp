@@ -7,14 +7,29 @@ namespace lha {
 
 OpenedArchive ArchiveKeeper::open(const std::string& path) {
   OpenedArchive o;
-  o.file = open_archive_file(path);
-  // Taken before the headers are read: a change while they are read shows
-  // as a different stamp next time, never as a kept archive gone stale.
-  std::optional<FileStamp> now = o.file->stamp();
-  if (kept_ && !kept_->lent && now && kept_->path == path && kept_->stamp == *now) {
+  const bool same_path = kept_ && !kept_->lent && kept_->path == path;
+  auto lend = [&] {
     o.archive = std::move(kept_->archive);
     kept_->lent = true;
     o.keeper = this;
+  };
+  // The file held since the last command, when the path still names it and
+  // it is unchanged (its buffers then hold what the file holds).
+  if (same_path && held_) {
+    std::optional<FileStamp> now = held_->stamp();
+    if (now && *now == kept_->stamp && held_->named_by(path)) {
+      o.file = std::move(held_);
+      lend();
+      return o;
+    }
+  }
+  held_.reset();
+  o.file = open_archive_file(path, true);
+  // Taken before the headers are read: a change while they are read shows
+  // as a different stamp next time, never as a kept archive gone stale.
+  std::optional<FileStamp> now = o.file->stamp();
+  if (same_path && now && kept_->stamp == *now) {
+    lend();
     return o;
   }
   if (kept_ && !kept_->lent) kept_.reset();
@@ -27,10 +42,11 @@ OpenedArchive ArchiveKeeper::open(const std::string& path) {
   return o;
 }
 
-void ArchiveKeeper::take_back(Archive&& archive) {
+void ArchiveKeeper::take_back(Archive&& archive, std::unique_ptr<File> file) {
   if (!kept_ || !kept_->lent) return;  // forgotten meanwhile
   kept_->archive = std::move(archive);
   kept_->lent = false;
+  held_ = std::move(file);
 }
 
 const ExactNames* ArchiveKeeper::exact_names(const std::vector<Entry>& entries, Charset io_charset) {
@@ -43,7 +59,8 @@ const ExactNames* ArchiveKeeper::exact_names(const std::vector<Entry>& entries, 
 void ArchiveKeeper::rewritten(OpenedArchive& a, const std::vector<bool>& gone) {
   if (a.keeper != this || !kept_ || !kept_->lent) return;
   std::optional<FileStamp> now;
-  if (std::unique_ptr<File> f = fs::open_read(kept_->path)) now = f->stamp();
+  std::unique_ptr<File> f = fs::open_read_held(kept_->path);
+  if (f) now = f->stamp();
   // What reading the file would give: these entries from its first byte on,
   // the end mark after them, and the charset their names still decide.
   const Archive& got = a.archive;
@@ -56,8 +73,12 @@ void ArchiveKeeper::rewritten(OpenedArchive& a, const std::vector<bool>& gone) {
   }
   kept_->stamp = *now;
   if (kept_->names && !kept_->names->remove(gone)) kept_->names.reset();
+  a.file = std::move(f);  // held from here, as if the next row had opened it
 }
 
-void ArchiveKeeper::forget() { kept_.reset(); }
+void ArchiveKeeper::forget() {
+  kept_.reset();
+  held_.reset();
+}
 
 }  // namespace lha

@@ -9,8 +9,17 @@
 // anyone between two commands is read again. A deletion rewrites the file
 // and hands its new contents back (rewritten), so the next row does not
 // read it either.
+//
+// The file itself can be kept open too, until release_file(): under Wine
+// the open, the first look at the handle and the close are three round
+// trips to its server, a quarter of what a row costs on a machine of many
+// cores. While held it is opened so that no Windows program can rename,
+// delete or replace it (open_read_held); a later command then needs only
+// its stamp and the word of the path (File::named_by) that it names it
+// still. The caller releases it soon after the last command of a run.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -40,12 +49,17 @@ class ArchiveKeeper {
   // Drops what is kept (a command is about to change the archive).
   void forget();
 
+  // Closes the file held open between commands, if any; the archive stays
+  // kept, checked against the file's stamp when it is next opened.
+  void release_file() { held_.reset(); }
+  bool holds_file() const { return held_ != nullptr; }
+
   // Header walks so far: what the kept archive saves.
   size_t walks() const { return walks_; }
 
  private:
   friend struct OpenedArchive;
-  void take_back(Archive&& archive);
+  void take_back(Archive&& archive, std::unique_ptr<File> file);
 
   struct Kept {
     std::string path;
@@ -55,6 +69,7 @@ class ArchiveKeeper {
     bool lent = false;
   };
   std::optional<Kept> kept_;
+  std::unique_ptr<File> held_;  // kept_'s file, open, while not lent
   size_t walks_ = 0;
 };
 

@@ -12,13 +12,13 @@
 
 namespace lha {
 
-std::unique_ptr<File> open_archive_file(const std::string& path) {
+std::unique_ptr<File> open_archive_file(const std::string& path, bool held) {
   FileInfo st = fs::stat(path, true);
   if (!st.exists)
     throw Error(kErrOpenArchive, "cannot open the archive " + path + ": no such file");
   if (st.is_dir)
     throw Error(kErrOpenArchive, "cannot open the archive " + path + ": it is a folder");
-  std::unique_ptr<File> f = fs::open_read(path);
+  std::unique_ptr<File> f = held ? fs::open_read_held(path) : fs::open_read(path);
   if (!f) throw Error(kErrOpenArchive, "cannot open the archive " + path);
   return f;
 }
@@ -56,8 +56,7 @@ OpenedArchive& OpenedArchive::operator=(OpenedArchive&& o) noexcept {
 
 void OpenedArchive::give_back() noexcept {
   if (!keeper) return;
-  file.reset();
-  std::exchange(keeper, nullptr)->take_back(std::move(archive));
+  std::exchange(keeper, nullptr)->take_back(std::move(archive), std::move(file));
 }
 
 namespace {

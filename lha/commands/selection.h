@@ -39,7 +39,7 @@ OpenedArchive open_archive(const std::string& path);
 OpenedArchive open_archive(const ParsedCommand& c);
 // open_archive's two halves: the file opened (kErrOpenArchive), and its
 // headers read (the reader's errors, naming the path).
-std::unique_ptr<File> open_archive_file(const std::string& path);
+std::unique_ptr<File> open_archive_file(const std::string& path, bool held = false);
 Archive read_archive_of(File& f, const std::string& path);
 
 struct Selection {

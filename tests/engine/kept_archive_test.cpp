@@ -7,6 +7,7 @@
 
 #include "lha/commands/kept_archive.h"
 #include "lha/common/result.h"
+#include "lha/sys/write_platform.h"
 #include "write_fixture.h"
 
 namespace {
@@ -93,7 +94,9 @@ TEST_F(Kept, RowCommandsReadTheHeadersOnceAndDeletionsKeepItRight) {
 // Whatever changed the file between two commands, the next one reads it
 // again: in place to the same size with its time put back, replaced by
 // another of the same size and time, grown, gone, or rewritten by a command
-// through the same keeper.
+// through the same keeper. The keeper holds the file open between commands
+// until it lets it go: a Windows program can still write it then, but not
+// rename, delete or replace it (anything outside Windows can, under Wine).
 TEST_F(Kept, AnyChangeBetweenCommandsIsReadAgain) {
   const std::string other = lha_test::build_lzh({{.name = "a.txt", .data = "ALPHA"},
                                                  {.name = "bb.txt", .data = std::string(300, 'B')},
@@ -103,38 +106,47 @@ TEST_F(Kept, AnyChangeBetweenCommandsIsReadAgain) {
                                                  {.name = "dup.txt", .data = "2"},
                                                  {.name = "e.txt", .data = "EPSILON"}});
   ASSERT_EQ(other.size(), sfs::file_size(arc_));
+  const sfs::path next = tmp_.path() / "next.lzh";
+  auto replace = [&] {
+    lha_test::write_file(next, other);
+    sfs::last_write_time(next, sfs::last_write_time(arc_));
+    std::error_code ec;
+    sfs::rename(next, arc_, ec);
+    return !ec;
+  };
   struct Case {
     const char* what;
+    bool held;  // the change comes while the keeper holds the file
     std::function<void()> change;
     std::string a;  // a.txt afterwards
   } cases[] = {
-      {"rewritten in place, time put back",
+      {"rewritten in place, time put back", true,
        [&] {
          auto t = sfs::last_write_time(arc_);
          lha_test::write_file(arc_, other);
          sfs::last_write_time(arc_, t);
        },
        "ALPHA"},
-      {"replaced by a file of the same size and time",
-       [&] {
-         sfs::path next = tmp_.path() / "next.lzh";
-         lha_test::write_file(next, other);
-         sfs::last_write_time(next, sfs::last_write_time(arc_));
-         sfs::rename(next, arc_);
-       },
-       "ALPHA"},
-      {"grown", [&] { lha_test::write_file(arc_, lha_test::build_lzh({{.name = "a.txt", .data = "longer"}})); },
+      {"grown", true,
+       [&] { lha_test::write_file(arc_, lha_test::build_lzh({{.name = "a.txt", .data = "longer"}})); },
        "longer"},
-      {"gone", [&] { sfs::remove(arc_); }, failed(lha::kErrOpenArchive)},
+      {"replaced by a file of the same size and time", false, [&] { ASSERT_TRUE(replace()); },
+       "ALPHA"},
+      {"replaced so while held", true,
+       [&] { EXPECT_EQ(replace(), !lha::kWindows); },  // a sharing violation on Windows
+       lha::kWindows ? "alpha" : "ALPHA"},
+      {"gone", false, [&] { sfs::remove(arc_); }, failed(lha::kErrOpenArchive)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
     ASSERT_EQ(extracted("a.txt"), "alpha");
+    EXPECT_TRUE(keeper_.holds_file());
     size_t walks = keeper_.walks();
+    if (!c.held) keeper_.release_file();
     c.change();
     EXPECT_EQ(extracted("a.txt"), c.a);
-    EXPECT_EQ(keeper_.walks(), walks + (c.a.front() == '(' ? 0 : 1));
+    EXPECT_EQ(keeper_.walks(), walks + (c.a == "alpha" || c.a.front() == '(' ? 0 : 1));
   }
 
   SetUp();
