@@ -12,9 +12,11 @@
 //
 // The window sends one command per row it acts on. The archive those
 // commands read is kept between calls (kept_archive.h), so each row finds its
-// entry without reading every header again.
+// entry without reading every header again, and its file stays open while
+// the calls keep coming.
 #include <windows.h>
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -36,6 +38,48 @@ int g_cursor_mode = 0;
 DWORD g_needed = 0;
 HINSTANCE g_instance = nullptr;
 lha::ArchiveKeeper g_keeper;
+
+// The archive's file stays open between calls (kept_archive.h) while calls
+// keep coming; once none has come for kHold a thread of ours closes it, and
+// other programs may rename, delete or replace it again. The thread holds a
+// reference on the DLL, so FreeLibrary cannot unload the code it runs.
+constexpr std::chrono::milliseconds kHold{100};
+std::chrono::steady_clock::time_point g_last_call;
+bool g_releasing = false;  // that thread runs
+
+DWORD WINAPI release_when_idle(void* module) {
+  for (;;) {
+    std::chrono::steady_clock::duration wait;
+    {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      wait = g_last_call + kHold - std::chrono::steady_clock::now();
+      if (wait <= wait.zero()) {
+        g_keeper.release_file();
+        g_releasing = false;
+        break;
+      }
+    }
+    Sleep(static_cast<DWORD>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+  }
+  FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
+}
+
+// At the end of every call, under g_mutex.
+void hold_for_a_while() {
+  g_last_call = std::chrono::steady_clock::now();
+  if (g_releasing || !g_keeper.holds_file()) return;
+  HMODULE self = nullptr;
+  if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                         reinterpret_cast<LPCWSTR>(&release_when_idle), &self)) {
+    if (HANDLE t = CreateThread(nullptr, 0, release_when_idle, self, 0, nullptr)) {
+      CloseHandle(t);
+      g_releasing = true;
+      return;
+    }
+    FreeLibrary(self);
+  }
+  g_keeper.release_file();  // no thread to close it later: now
+}
 
 struct CutListing {
   std::string command;
@@ -131,6 +175,7 @@ extern "C" int WINAPI UnLha(const char* command, char* output, DWORD outputSize)
     code = lha::kErrInternal;
     if (output && outputSize > 0) output[0] = '\0';
   }
+  hold_for_a_while();
   return code;
 }
 
@@ -181,6 +226,7 @@ extern "C" DWORD WINAPI UnLhaTargetPathsW(const char* command, wchar_t* paths, D
   } catch (...) {
     list.clear();
   }
+  hold_for_a_while();
   if (paths && room > 0) paths[0] = L'\0';
   if (paths && room > 1) paths[1] = L'\0';
   if (list.empty()) return 0;

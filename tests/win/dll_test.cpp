@@ -297,8 +297,12 @@ TEST_F(Dll, RowCommandsFollowTheArchiveBetweenCalls) {
     times_of(path, &created, &written);
     lha_test::write_file(lha_test::from_u8(replaced ? archive_ + ".next" : archive_), second);
     set_times(replaced ? next : path, created, written);
-    if (replaced) {
-      ASSERT_TRUE(MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+    // The DLL holds the file open for a moment after a call; no Windows
+    // program can replace it until it lets it go.
+    for (int tries = 0; replaced && !MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+         ++tries) {
+      ASSERT_LT(tries, 250) << "the archive was never let go";
+      Sleep(20);
     }
     EXPECT_EQ(extracted("a.txt"), "ALPHA");
   }
