@@ -7,6 +7,9 @@
 #   listing      bench_list.sh: l -x1 of 10,000 entries <= 0.35 x lhasa;
 #   extraction   bench_decode.sh: x of 20 MB <= 0.45 x bsdtar;
 #   Open         bench_open.sh: Sorvane under Wine, OK to all rows <= 150 ms;
+#   rows         bench_rows.sh: the window's Extract (selected) of every row
+#                <= 1.2 x its Extract all <= 1.2 x unlha.exe x -n, and Delete
+#                of 2,000 rows <= 20 s, under Wine;
 #   memory       the peak resident memory of a at each level (-o5, -o7), x
 #                and t, on 20 MB and on 60 MB: <= 64 MiB whatever the input
 #                size (the listing's, which grows with the entries and not
@@ -75,6 +78,8 @@ if [ -z "${BENCH_SKIP_OPEN:-}" ]; then
     echo "bench_all: the one-core Open run failed" >&2
   echo "=== Open under Wine, all cores ($all): bench/bench_open.sh"
   BENCH_SUMMARY_MODE=all "$root/bench/bench_open.sh" || echo "bench_all: the Open run failed" >&2
+  echo "=== the window's row commands under Wine, one core and all cores: bench/bench_rows.sh"
+  "$root/bench/bench_rows.sh" || echo "bench_all: the rows run failed" >&2
 fi
 
 # ---- memory: every command, every level, two input sizes -----------------------

@@ -98,35 +98,8 @@ entries=$("$native/unlha" l "$arc" | tail -1 | awk '{print $1}')
 [ "$entries" = $((rows - 1)) ] || { echo "bench_open: $arc has $entries entries; delete it" >&2; exit 1; }
 
 # ---- Wine: a private prefix, our own wineserver, a display --------------------
-"$root/scripts/wine-prefix.sh"
-. "$root/scripts/env.sh"
-stamp=$(cd "$WINEPREFIX" && ls -d .sorvane-configured-* | sort -V | tail -1)
-prefix=${BENCH_WINEPREFIX:-${TMPDIR:-/tmp}/sorvane-bench-wine}
-if [ ! -f "$prefix/$stamp" ]; then
-  echo "copying the Wine prefix to $prefix"
-  rm -rf "$prefix"
-  cp -a "$WINEPREFIX" "$prefix"  # Wine saves its registry whole, by rename
-fi
-export WINEPREFIX=$prefix LC_ALL=C.UTF-8
-# No window manager runs on Xvfb, and Wine waits 2 s for one to withdraw
-# every managed window it hides (the open dialog on OK: "wait_for_withdrawn_
-# state ... timed out"). Unmanaged windows, in our copy only, spare that.
-if [ ! -f "$prefix/.bench-unmanaged" ]; then
-  DISPLAY= wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
-  wineserver -w
-  touch "$prefix/.bench-unmanaged"
-fi
-SORVANE_XVFB_PID=
-. "$root/scripts/xvfb.sh"
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$SORVANE_XVFB_PID" ] && kill "$SORVANE_XVFB_PID" 2>/dev/null || true
-}
-trap cleanup EXIT
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
-
-winpath() { echo "Z:${1//\//\\}"; }
+. "$root/bench/wine.sh"
+bench_wine_setup sorvane-bench-wine
 # Output through a file: a process that starts the wineserver would keep a
 # pipe open for as long as the server runs.
 probe() {
