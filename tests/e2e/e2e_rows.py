@@ -145,6 +145,11 @@ def case_shortened_names_after_a_delete():
             wait_until('the deleted rows stayed', lambda: len(rows_of(app.hwnd)) == 3)
             check(stored_names(arc) == names[2:], f'archive: {stored_names(arc)}')
             check(shown(app) == ['LONGFI~3.TXT', 'LONGFI~4.TXT'], f'rows {shown(app)}')
+            # Edit > Copy reads the window's own copy of the rows: it lost the same two.
+            app.menu('e', 'a')
+            app.menu('e', 'c')
+            want = e2e.COPY_HEADER + '\n' + ''.join(r + '\n' for _, r in rows_of(app.hwnd))
+            check(probe_ok('clipboard') == want, f'copied after the delete: {probe_ok("clipboard")!r}')
 
             pick(app, 0)
             app.menu('f', 'd')
