@@ -27,6 +27,7 @@
 
 #include "lha/common/result.h"
 #include "lha/format/crc16.h"
+#include "lha/format/entry_time.h"
 #include "lha/format/header_io.h"
 #include "lha/format/text.h"
 
@@ -34,7 +35,6 @@ namespace lha {
 namespace {
 
 constexpr size_t kMaxExtTotal = 64 * 1024;  // all extended headers of one entry
-constexpr int64_t kFiletimeEpoch = 116444736000000000;  // 1601 -> 1970 in 100 ns
 
 class HeaderError {
  public:
@@ -170,9 +170,9 @@ void apply_ext(Entry& e, ExtState& st, uint8_t type, const uint8_t* d, size_t n,
         e.win_ctime = le64(d);
         e.win_mtime = le64(d + 8);
         e.win_atime = le64(d + 16);
-        // Better than a DOS stamp: UTC and finer.
-        if (e.mtime_is_local && *e.win_mtime > static_cast<uint64_t>(kFiletimeEpoch)) {
-          e.mtime = (static_cast<int64_t>(*e.win_mtime) - kFiletimeEpoch) / 10000000;
+        // Better than a DOS stamp (UTC and finer) where it is a usable time.
+        if (auto t = filetime_to_unix(*e.win_mtime); t && e.mtime_is_local) {
+          e.mtime = *t;
           e.mtime_is_local = false;
         }
       }
