@@ -28,6 +28,12 @@ std::optional<Entry> try_parse(File& f, uint64_t offset) {
   }
 }
 
+// Whether e's data lies within the file. Sizes are the archive's to claim (a
+// 64-bit one can wrap an offset around), so no sum is formed before this.
+bool fits(const Entry& e, uint64_t file_size) {
+  return e.data_offset <= file_size && e.packed_size <= file_size - e.data_offset;
+}
+
 // PMarc's CP/M self-extractor starts with a "-pms-" header, checksum and
 // all, over its own code: never an entry.
 bool looks_like_header(const uint8_t* p) {
@@ -39,9 +45,8 @@ bool looks_like_header(const uint8_t* p) {
 // A good header at offset whose successor is the end or another good header.
 bool is_archive_start(File& f, uint64_t offset, uint64_t file_size) {
   auto e = try_parse(f, offset);
-  if (!e) return false;
+  if (!e || !fits(*e, file_size)) return false;
   uint64_t next = e->data_offset + e->packed_size;
-  if (next > file_size) return false;
   if (next == file_size) return true;
   uint8_t b = 1;
   f.seek(next);
@@ -114,7 +119,10 @@ size_t expected_entries(size_t have, uint64_t consumed, uint64_t remaining) {
 // other readers of the same File do not disturb it.
 class RegionStream final : public InStream {
  public:
-  RegionStream(File& f, uint64_t begin, uint64_t size) : f_(f), pos_(begin), end_(begin + size) {}
+  // A kept truncated entry may claim any size: the end saturates, reads stop
+  // at the end of the file.
+  RegionStream(File& f, uint64_t begin, uint64_t size)
+      : f_(f), pos_(begin), end_(begin + std::min(size, ~uint64_t{0} - begin)) {}
   size_t read(uint8_t* buf, size_t n) override {
     if (pos_ >= end_) return 0;
     n = static_cast<size_t>(std::min<uint64_t>(n, end_ - pos_));
@@ -170,15 +178,14 @@ std::optional<uint64_t> walk(File& f, uint64_t file_size, Archive& a) {
     }
     // ASCII reads the same in every charset: converted now, while in cache.
     if (is_ascii(e.raw_path)) e.path = e.raw_path;
-    uint64_t next = e.data_offset + e.packed_size;
-    if (next > file_size) {
+    if (!fits(e, file_size)) {
       // Keep the entry: its first bytes can still be decoded and checked.
       a.damage = kErrData;
       a.damage_text = "the archive ends inside the data of " + a.entries.back().raw_path;
       a.end = file_size;
       return std::nullopt;
     }
-    a.end = offset = next;
+    a.end = offset = e.data_offset + e.packed_size;  // past offset: the header has bytes
   }
   return std::nullopt;
 }

@@ -85,6 +85,49 @@ TEST(ReadArchive, StopsOnDamageKeepingWhatWasRead) {
   }
 }
 
+// Sizes come from the archive: a 64-bit packed size that wraps the next
+// header's offset back onto this header (or an earlier one), or claims more
+// than the file holds, must end the walk, not loop it or read past the end.
+TEST(ReadArchive, EverySizeIsCheckedAgainstTheFile) {
+  // A 5-byte stored entry whose extended header 0x42 claims `packed`.
+  auto sized = [](int level, uint64_t packed) {
+    Bytes sizes;
+    put64(sizes, packed);
+    put64(sizes, 5);
+    Fields f{.method = "-lh0-", .packed = 5, .original = 5, .time = 1};
+    return level == 2 ? level2(f, {{0x01, "w.txt"}, {0x42, sizes}})
+                      : level1(f, "w.txt", {{0x42, sizes}});
+  };
+  // The packed size that puts the next header at offset 0: 2^64 minus the
+  // bytes up to the data (level 1 counts its extended headers in it too).
+  auto wrapping = [&](int level, const Bytes& before) {
+    Bytes h = sized(level, 0);
+    uint64_t ext = level == 1 ? h.size() - (uint8_t(h[0]) + 2) : 0;
+    return uint64_t{0} - (before.size() + h.size()) + ext;
+  };
+  const Bytes one = stored("a.txt", "hello");
+  struct Case {
+    const char* what;
+    Bytes before;
+    int level;
+    uint64_t packed;
+  } cases[] = {
+      {"level 2, back onto itself", "", 2, wrapping(2, "")},
+      {"level 1, back onto itself", "", 1, wrapping(1, "")},
+      {"level 2, back onto the entry before", one, 2, wrapping(2, one)},
+      {"level 2, 2^63 bytes", "", 2, uint64_t{1} << 63},
+      {"level 2, 2^64 - 1 bytes", "", 2, ~uint64_t{0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = c.before + sized(c.level, c.packed) + "hello" + kEnd;
+    lha::Archive a = read(bytes);
+    EXPECT_LE(a.entries.size(), c.before.empty() ? 1u : 2u);
+    EXPECT_NE(a.damage, lha::kOk);
+    for (const lha::Entry& e : a.entries) EXPECT_LE(e.data_offset, bytes.size());
+  }
+}
+
 TEST(ReadArchive, NotAnArchive) {
   for (const Bytes& bytes : {Bytes("just some text, nothing else"), Bytes(100000, '\0'), Bytes("x")}) {
     try {
