@@ -54,14 +54,13 @@ int decode_selected(const ParsedCommand& c, CommandIo& io, OutStream* out) {
     io.problem("cancelled\n");
     result.add(kErrCancelled);
   }
-  if (a.archive.damage != kOk) {
-    io.problem(printable(a.archive.damage_text.empty() ? result_text(a.archive.damage)
-                                                       : a.archive.damage_text) +
-               "\n");
-    result.add(a.archive.damage);
-  }
   if (!quiet)
     io.text += std::to_string(tested) + " tested, " + std::to_string(bad) + " with errors\n";
+  // Not damage, but t says what it did not test.
+  if (!out && a.archive.trailing > 0)
+    io.text += "note: " + std::to_string(a.archive.trailing) +
+               " bytes after the end of the archive hold no entry\n";
+  report_damage(a.archive, io, result);
   return result.code();
 }
 

@@ -340,10 +340,7 @@ int cmd_list(const ParsedCommand& c, CommandIo& io) {
 
   Outcome result;
   result.add(report_unmatched(sel, io));
-  if (a.damage != kOk) {
-    io.problem(printable(a.damage_text.empty() ? result_text(a.damage) : a.damage_text) + "\n");
-    result.add(a.damage);
-  }
+  report_damage(a, io, result);
   return result.code();
 }
 

@@ -139,6 +139,12 @@ Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c) 
   return s;
 }
 
+void report_damage(const Archive& a, CommandIo& io, Outcome& result) {
+  if (a.damage == kOk) return;
+  io.problem(damage_report(a));
+  result.add_damage();
+}
+
 int report_unmatched(const Selection& s, CommandIo& io) {
   size_t from = io.text.size();
   std::string& text = io.text;

@@ -8,6 +8,7 @@
 
 #include "lha/archive/archive.h"
 #include "lha/commands/command.h"
+#include "lha/common/result.h"
 
 namespace lha {
 
@@ -57,10 +58,26 @@ class Outcome {
     if (is_error ? (code_ & 0x8000) == 0 : code_ == 0) code_ = code;
   }
   int code() const { return code_; }
+  // The archive is damaged: kErrDamaged takes the place of what the entries
+  // gave (skips, data errors, unknown methods), which the damage may well
+  // explain, but not of a failure of the command itself.
+  void add_damage() {
+    switch (code_) {
+      case kOk: case kWarnSkipped: case kErrBadHeader: case kErrData: case kErrUnsupported:
+        code_ = kErrDamaged;
+        break;
+      default: break;
+    }
+  }
 
  private:
   int code_ = 0;
 };
+
+// Appends the damage report of a damaged archive as problem lines (after
+// everything else the command printed; never inside a listing) and adds the
+// damage to result.
+void report_damage(const Archive& a, CommandIo& io, Outcome& result);
 
 // One problem line per name that selected nothing (kErrNoMatch) or, exactly,
 // too much (kErrAmbiguous); the first of those codes, or kOk.

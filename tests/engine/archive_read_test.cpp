@@ -1,5 +1,5 @@
-// read_archive on hand-made archives: where it finds the start, how it stops
-// on damage, the archive-wide charset, and open_entry's bounds.
+// read_archive on hand-made archives: where it finds the start, what it keeps
+// of a damaged one, the archive-wide charset, and open_entry's bounds.
 #include <gtest/gtest.h>
 
 #include "header_builder.h"
@@ -57,7 +57,7 @@ TEST(ReadArchive, PlainAndAfterStub) {
   }
 }
 
-TEST(ReadArchive, StopsOnDamageKeepingWhatWasRead) {
+TEST(ReadArchive, DamageKeepsWhatCanBeRead) {
   Bytes one = stored("a.txt", "hello");
   Bytes two = stored("b.txt", "world");
   Bytes broken_two = two;
@@ -68,9 +68,9 @@ TEST(ReadArchive, StopsOnDamageKeepingWhatWasRead) {
     size_t entries;
     lha::Result damage;
   } cases[] = {
-      {"bad second header", one + broken_two + kEnd, 1, lha::kErrBadHeader},
-      {"garbage after the last entry", one + "garbage that is no header", 1, lha::kErrBadHeader},
-      {"data cut short", one + two.substr(0, two.size() - 2), 2, lha::kErrData},
+      {"bad second header", one + broken_two + kEnd, 1, lha::kErrDamaged},
+      {"garbage after the last entry", one + "garbage that is no header", 1, lha::kErrDamaged},
+      {"data cut short", one + two.substr(0, two.size() - 2), 2, lha::kErrDamaged},
       {"Ctrl-Z padding is no damage", one + kEnd + Bytes(100, '\x1A'), 1, lha::kOk},
       {"zero padding is no damage", one + Bytes(127, '\0'), 1, lha::kOk},
   };

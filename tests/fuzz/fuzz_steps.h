@@ -127,7 +127,7 @@ class CheckedProgress final : public lha::Progress {
 inline bool read_side_code(int code) {
   switch (code) {
     case lha::kOk: case lha::kWarnSkipped: case lha::kErrOpenArchive: case lha::kErrNotArchive:
-    case lha::kErrBadHeader: case lha::kErrData: case lha::kErrUnsupported:
+    case lha::kErrBadHeader: case lha::kErrData: case lha::kErrUnsupported: case lha::kErrDamaged:
       return true;
     default:
       return false;
