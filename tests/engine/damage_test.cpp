@@ -139,7 +139,8 @@ TEST(Damage, LookAlikesInTheDataFoolNothing) {
 
 // An end mark ends the archive when nothing readable follows it: padding and
 // a program's tail are no damage (t notes them, x says nothing). When an
-// archive follows, the mark is damage and its entries are read too.
+// archive follows, the mark is damage and its entries are read too. An empty
+// file has no end mark and no entries: nothing to read either.
 TEST(Damage, WhatFollowsTheEndMark) {
   const std::string one = lha_test::build_lzh({{.name = "one.txt", .data = "1"}});
   const std::string two = lha_test::build_lzh({{.name = "two.txt", .data = "2"}});
@@ -151,6 +152,7 @@ TEST(Damage, WhatFollowsTheEndMark) {
     bool note;  // t notes bytes after the end
   } cases[] = {
       {"nothing", one, lha::kOk, {"one.txt"}, false},
+      {"an empty file: an empty archive, as a writer takes it", "", lha::kOk, {}, false},
       {"Ctrl-Z padding", one + std::string(127, '\x1A'), lha::kOk, {"one.txt"}, true},
       {"zero padding", one + std::string(5000, '\0'), lha::kOk, {"one.txt"}, true},
       {"a program's tail", one + damage::garbage(3000), lha::kOk, {"one.txt"}, true},
