@@ -11,21 +11,30 @@
 
 namespace lha {
 
-OpenedArchive open_archive(const std::string& path) {
+std::unique_ptr<File> open_archive_file(const std::string& path) {
   FileInfo st = fs::stat(path, true);
   if (!st.exists)
     throw Error(kErrOpenArchive, "cannot open the archive " + path + ": no such file");
   if (st.is_dir)
     throw Error(kErrOpenArchive, "cannot open the archive " + path + ": it is a folder");
+  std::unique_ptr<File> f = fs::open_read(path);
+  if (!f) throw Error(kErrOpenArchive, "cannot open the archive " + path);
+  return f;
+}
+
+void rethrow_for(const std::string& path, const Error& e) {
+  std::string what = e.what();
+  throw Error(e.code(), std::string(result_text(e.code())) + ": " + path +
+                            (what.empty() ? "" : " (" + what + ")"));
+}
+
+OpenedArchive open_archive(const std::string& path) {
   OpenedArchive o;
-  o.file = fs::open_read(path);
-  if (!o.file) throw Error(kErrOpenArchive, "cannot open the archive " + path);
+  o.file = open_archive_file(path);
   try {
     o.archive = read_archive(*o.file);
   } catch (const Error& e) {
-    std::string what = e.what();
-    throw Error(e.code(), std::string(result_text(e.code())) + ": " + path +
-                              (what.empty() ? "" : " (" + what + ")"));
+    rethrow_for(path, e);
   }
   return o;
 }
@@ -130,6 +139,14 @@ Selection select_exact(const std::vector<Entry>& entries, const std::vector<std:
   if (!s.unmatched.empty() || !s.ambiguous.empty()) s.chosen.assign(entries.size(), false);
   for (bool c : s.chosen) s.count += c;
   return s;
+}
+
+bool selects_everything(const ParsedCommand& c) {
+  if (c.has("-exact")) return false;
+  if (c.names.empty()) return true;
+  for (const auto& n : c.names)
+    if (matches_everything(normalize_name_pattern(n))) return true;
+  return false;
 }
 
 Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c) {

@@ -19,6 +19,11 @@ struct OpenedArchive {
 
 // Throws lha::Error(kErrOpenArchive) naming the path, or kErrNotArchive.
 OpenedArchive open_archive(const std::string& path);
+// The file alone, for a walk that keeps no entries (walk_archive), with
+// open_archive's errors; rethrow_for gives an error of the walk the path, as
+// open_archive does.
+std::unique_ptr<File> open_archive_file(const std::string& path);
+[[noreturn]] void rethrow_for(const std::string& path, const Error& e);
 
 struct Selection {
   std::vector<bool> chosen;            // by entry index
@@ -44,6 +49,12 @@ Selection select_entries(const std::vector<Entry>& entries, const std::vector<st
 // makes the whole selection empty: nothing is done unless every name is sure.
 Selection select_exact(const std::vector<Entry>& entries, const std::vector<std::string>& names,
                        Charset io_charset);
+
+// Whether c's names select every entry (none given, or one like "*.*"): then
+// a command can work through the archive as it is walked, keeping no
+// entries (walk_archive), and hand its text on every kTextFlushAt bytes.
+bool selects_everything(const ParsedCommand& c);
+inline constexpr size_t kTextFlushAt = 64 * 1024;
 
 // What the names of c select, by --exact or by the default rules.
 Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c);
