@@ -27,13 +27,18 @@ using archive_detail::looks_like_header;
 
 constexpr uint64_t kScanLimit = 4 * 1024 * 1024;
 
+// The header at offset (names as stored), or nullopt at the end mark or
+// for a damaged one.
 std::optional<Entry> try_parse(File& f, uint64_t offset) {
+  thread_local std::vector<uint8_t> buf;
+  Entry e;
   try {
-    return parse_header(f, offset);
-  } catch (const Error& e) {
-    if (e.code() != kErrBadHeader) throw;
+    if (!parse_header_raw(f, offset, buf, e)) return std::nullopt;
+  } catch (const Error& err) {
+    if (err.code() != kErrBadHeader) throw;
     return std::nullopt;
   }
+  return e;
 }
 
 size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
@@ -65,7 +70,7 @@ std::optional<uint64_t> find_start(File& f, uint64_t file_size, uint64_t from) {
   uint64_t limit = std::min(file_size, kScanLimit);
   const size_t kChunk = 64 * 1024, kOverlap = 32;
   for (uint64_t base = from; base < limit; base += kChunk) {
-    buf.assign(kChunk + kOverlap, 0);
+    buf.resize(static_cast<size_t>(std::min<uint64_t>(kChunk + kOverlap, file_size - base)));
     size_t got = read_at(f, base, buf.data(), buf.size());
     if (got < 22) break;
     size_t end = std::min<size_t>(got - 21, kChunk);

@@ -105,8 +105,16 @@ bool HeaderWalk::only_padding(uint64_t offset) {
 }
 
 // A header at offset that passes every check but the one of its successor;
-// the parse counts against the search's budget.
-bool HeaderWalk::candidate_at(uint64_t offset, Entry& e) {
+// the parse counts against the search's budget. p holds the bytes from
+// offset on, n of them: a level-0/1 checksum that fails there, or a level-2
+// header CRC in its usual first place, rejects the candidate before it is
+// parsed at all.
+bool HeaderWalk::candidate_at(uint64_t offset, Entry& e, const uint8_t* p, size_t n) {
+  if (p[20] <= 1 && size_t(p[0]) + 2 <= n) {
+    uint8_t sum = 0;
+    for (size_t i = 2; i < size_t(p[0]) + 2; ++i) sum = static_cast<uint8_t>(sum + p[i]);
+    if (sum != p[1]) return false;
+  }
   if (budget_ == 0) {
     gave_up_ = true;
     return false;
@@ -144,7 +152,7 @@ std::optional<uint64_t> HeaderWalk::next_candidate(uint64_t from, uint64_t limit
       if (!dash) break;
       i = static_cast<size_t>(static_cast<const uint8_t*>(dash) - s) - 2;
       if (!looks_like_header(s + i) || !known_method(s + i)) continue;
-      if (candidate_at(base + i, e)) return base + i;
+      if (candidate_at(base + i, e, s + i, got - i)) return base + i;
       if (gave_up_) break;
     }
   }

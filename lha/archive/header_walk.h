@@ -50,7 +50,7 @@ class HeaderWalk {
  private:
   enum class Kind { kEntry, kEnd, kBad };
   Kind probe(uint64_t offset, Entry& e, std::vector<uint8_t>& buf, std::string* why);
-  bool candidate_at(uint64_t offset, Entry& e);
+  bool candidate_at(uint64_t offset, Entry& e, const uint8_t* p, size_t n);
   bool confirmed(const Entry& e);
   std::optional<uint64_t> next_candidate(uint64_t from, uint64_t limit, Entry& e);
   bool zeroed_header_at(uint64_t offset);

@@ -65,9 +65,12 @@ size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
 }
 
 // Makes h the header's first `total` bytes, of which `got` are in h already.
-// Grows h in place: a walk over many headers reuses one buffer.
+// Grows h in place: a walk over many headers reuses one buffer. A size the
+// file cannot hold fails before any room is made for it.
 bool read_whole(File& f, uint64_t offset, std::vector<uint8_t>& h, size_t got, size_t total) {
   size_t have = std::min(got, total);
+  const uint64_t file_size = f.size();
+  if (offset > file_size || total > file_size - offset) return false;
   h.resize(total);
   return total == have || read_at(f, offset + have, h.data() + have, total - have) == total - have;
 }
