@@ -32,6 +32,7 @@
 #include <cstring>
 
 #include "lha/common/result.h"
+#include "lha/format/crc16.h"
 #include "lha/format/header_io.h"
 #include "lha/format/method.h"
 #include "lha/format/text.h"
@@ -215,16 +216,69 @@ void HeaderWalk::add_damage(Archive& a, uint64_t offset, uint64_t length, std::s
   a.damage = kErrDamaged;
 }
 
+// Decodes what the entry's header says and checks its CRC. An entry that
+// cannot be checked cheaply (no CRC, an unknown method, far more output than
+// input) passes.
+bool HeaderWalk::data_checks(const Previous& p) {
+  if (!p.crc || p.original == 0 || p.original > 64 * p.packed + (1u << 20)) return true;
+  Entry e;
+  e.method = p.method;
+  e.data_offset = p.data;
+  e.packed_size = p.packed;
+  e.original_size = p.original;
+  budget_ -= std::min<uint64_t>(budget_, p.original);
+  try {
+    std::unique_ptr<Decoder> dec = open_entry(f_, e);
+    std::vector<uint8_t> out(static_cast<size_t>(std::min<uint64_t>(p.original, 1 << 16)));
+    uint64_t done = 0;
+    uint16_t crc = 0;
+    while (done < p.original) {
+      size_t want = static_cast<size_t>(std::min<uint64_t>(out.size(), p.original - done));
+      size_t n = dec->read(out.data(), want);
+      if (n == 0) return false;
+      crc = crc16(crc, out.data(), n);
+      done += n;
+    }
+    return crc == *p.crc;
+  } catch (const Error& err) {
+    if (err.code() == kErrInternal) throw;
+    return err.code() == kErrUnsupported;
+  }
+}
+
+// The bytes after an entry are damage: the entry may have lost bytes itself
+// (a transfer dropped some), so that the next header starts inside what its
+// size claims. When its CRC fails, the next header is searched for from
+// inside its data.
+std::optional<uint64_t> HeaderWalk::inside_short_entry(uint64_t offset) {
+  if (!prev_ || prev_->next != offset || data_checks(*prev_)) return std::nullopt;
+  std::optional<uint64_t> c = find_header(prev_->data);
+  if (c && *c < offset) return c;
+  return std::nullopt;
+}
+
+bool HeaderWalk::read_on_inside_short_entry(Archive& a, uint64_t& offset) {
+  std::optional<uint64_t> c = inside_short_entry(offset);
+  if (!c) return false;
+  add_damage(a, prev_->header, *c - prev_->header,
+             "an entry whose data ends early (its CRC fails, the next header starts inside it)");
+  prev_.reset();
+  offset = *c;
+  return true;
+}
+
 void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
   uint64_t offset = a.end = a.start;
   Entry e;
   std::string why;
+  prev_.reset();
   while (offset < size_) {
     Kind k = probe(offset, e, buf_, &why);
     if (k == Kind::kEntry && fits(e, size_)) {
       // ASCII reads the same in every charset: converted now, while in cache.
       if (is_ascii(e.raw_path)) e.path = e.raw_path;
       const uint64_t next = e.data_offset + e.packed_size;  // past offset: a header has bytes
+      prev_ = Previous{e.method, e.crc, offset, e.data_offset, e.packed_size, e.original_size, next};
       take(e);
       a.end = offset = next;
       continue;
@@ -245,14 +299,17 @@ void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
       return;
     }
     if (k == Kind::kEnd) {
-      if (std::optional<uint64_t> c = find_header(offset + 1)) {
+      std::optional<uint64_t> c = find_header(offset + 1);
+      // Outside a program, zeros after the mark and then data are what a
+      // header zeroed from its first byte leaves, and no end.
+      const bool zeroed = !c && a.start == 0 && zeroed_header_at(offset);
+      if ((c || zeroed) && read_on_inside_short_entry(a, offset)) continue;
+      if (c) {
         add_damage(a, offset, *c - offset, "an end mark with more entries after it");
         offset = *c;
         continue;
       }
-      // Outside a program, zeros after the mark and then data are what a
-      // header zeroed from its first byte leaves, and no end.
-      if (a.start == 0 && zeroed_header_at(offset)) {
+      if (zeroed) {
         add_damage(a, offset, size_ - offset,
                    "an end mark followed by zeros and more data: a header zeroed from its start");
         return;
@@ -264,6 +321,7 @@ void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
       a.trailing = size_ - offset;
       return;
     }
+    if (read_on_inside_short_entry(a, offset)) continue;
     if (std::optional<uint64_t> c = find_header(offset + 1)) {
       add_damage(a, offset, *c - offset, "a damaged header (" + why + ")");
       offset = *c;

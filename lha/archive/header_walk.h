@@ -56,6 +56,17 @@ class HeaderWalk {
   bool zeroed_header_at(uint64_t offset);
   void add_damage(Archive& a, uint64_t offset, uint64_t length, std::string why);
 
+  // The last entry read where the previous one ended: what its data check needs.
+  struct Previous {
+    Method method;
+    std::optional<uint16_t> crc;
+    uint64_t header, data, packed, original, next;
+  };
+  bool data_checks(const Previous& p);
+  std::optional<uint64_t> inside_short_entry(uint64_t offset);
+  bool read_on_inside_short_entry(Archive& a, uint64_t& offset);
+  std::optional<Previous> prev_;
+
   File& f_;
   const uint64_t size_;
   std::vector<uint8_t> buf_, probe_buf_, scan_;

@@ -24,6 +24,7 @@
 // make us allocate much or walk long.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "lha/common/result.h"
 #include "lha/format/crc16.h"
@@ -143,6 +144,10 @@ struct ExtState {
   std::optional<Field> name, dir;
   std::optional<size_t> crc_pos;  // where the header CRC sits in the header bytes
   std::optional<uint16_t> os9_perms;  // OS-9 attribute bits, turned into a Unix mode at the end
+  // The data of the first extended headers holding two bytes: where the
+  // header CRC would be if its type byte were damaged.
+  size_t two_byte[4] = {};
+  size_t two_byte_count = 0;
 };
 
 bool is_os9(uint8_t os_id) { return os_id == '9' || os_id == 'K'; }
@@ -236,21 +241,34 @@ size_t walk_ext(const HeaderError& err, File& f, uint64_t offset, Entry& e, ExtS
     const uint8_t* p = h.data() + pos;
     size_t data_len = size - 1 - width;
     apply_ext(e, st, p[0], p + 1, data_len, pos + 1);
+    if (data_len == 2 && st.two_byte_count < std::size(st.two_byte))
+      st.two_byte[st.two_byte_count++] = pos + 1;
     pos += size;
     size = width == 2 ? le16(p + size - 2) : le32(p + size - 4);
   }
   return pos;
 }
 
-void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<uint8_t>& h) {
-  if (!st.crc_pos) return;
-  size_t at = *st.crc_pos;
-  uint16_t stored = le16(&h[at]);
+// The header's CRC, computed with the two bytes at `at` zeroed and the
+// type byte before them read as `type`.
+bool crc_stored_at(std::vector<uint8_t>& h, size_t at, uint8_t type) {
+  const uint8_t lo = h[at], hi = h[at + 1], was = h[at - 1];
   h[at] = h[at + 1] = 0;
+  h[at - 1] = type;
   uint16_t crc = crc16(0, h.data(), h.size());
-  h[at] = static_cast<uint8_t>(stored);
-  h[at + 1] = static_cast<uint8_t>(stored >> 8);
-  err.need(crc == stored, "header CRC mismatch");
+  h[at] = lo;
+  h[at + 1] = hi;
+  h[at - 1] = was;
+  return crc == (lo | hi << 8);
+}
+
+void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<uint8_t>& h) {
+  if (st.crc_pos) return err.need(crc_stored_at(h, *st.crc_pos, 0x00), "header CRC mismatch");
+  // No CRC header: but a two-byte one that holds the CRC of the header as it
+  // would be with that one's type 0x00 is the CRC header, its type damaged
+  // (which would otherwise turn the check off).
+  for (size_t i = 0; i < st.two_byte_count; ++i)
+    err.need(!crc_stored_at(h, st.two_byte[i], 0x00), "damaged type of the header CRC");
 }
 
 // Whether a stored name part holds Shift-JIS: always on the systems that

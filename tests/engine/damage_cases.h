@@ -31,6 +31,7 @@ enum class Kind {
   kDataBit,        // one bit of the entry's data flipped
   kCutInData,      // the file cut in the middle of the entry's data
   kPackedSize,     // the packed size overwritten: checksum or CRC fails
+  kBytesLost,      // bytes of the entry's data lost: the next header comes early
 };
 
 inline const char* kind_name(Kind k) {
@@ -43,13 +44,14 @@ inline const char* kind_name(Kind k) {
     case Kind::kDataBit: return "a data bit flipped";
     case Kind::kCutInData: return "the file cut inside the data";
     case Kind::kPackedSize: return "the packed size overwritten";
+    case Kind::kBytesLost: return "data bytes lost";
   }
   return "?";
 }
 
 inline const Kind kKinds[] = {Kind::kHeaderBit,     Kind::kHeaderZeroed, Kind::kMethodJunk,
                               Kind::kHeaderCut,     Kind::kGarbageBefore, Kind::kDataBit,
-                              Kind::kCutInData,     Kind::kPackedSize};
+                              Kind::kCutInData,     Kind::kPackedSize,   Kind::kBytesLost};
 
 struct Layout {
   std::vector<uint64_t> header, data, packed;
@@ -115,6 +117,12 @@ inline Damaged apply(Kind kind, const std::string& archive, const Layout& l, siz
       b[d + l.packed[k] / 2] ^= 0x10;
       out.structural = false;
       break;
+    case Kind::kBytesLost: {
+      const uint64_t lost = std::min<uint64_t>(100, l.packed[k] / 2);
+      b.erase(d + l.packed[k] / 4, lost);
+      out.to -= lost;
+      break;
+    }
     case Kind::kCutInData:
       b.resize(d + l.packed[k] / 2);
       for (size_t i = k + 1; i < n; ++i) out.intact.erase(i);

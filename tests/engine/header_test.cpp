@@ -240,6 +240,11 @@ TEST(ParseHeader, DamageIsBadHeader) {
   bad_sum[1] ^= 1;
   Bytes bad_crc = level2(Fields{}, {{0x01, "x"}});
   bad_crc[bad_crc.size() - 3] ^= 1;  // a byte of the name
+  // The type of the CRC extended header damaged: the check must not go
+  // with it (as 0x40 it would read as an attribute, as 0x01 a name).
+  Bytes crc_type = level2(Fields{}, {{0x01, "x"}});
+  ASSERT_EQ(crc_type[26], '\0');
+  crc_type[26] = 0x40;
   Bytes long_name = level0(Fields{}, "abc");
   long_name[21] = 10;
   set_checksum(long_name);
@@ -258,6 +263,7 @@ TEST(ParseHeader, DamageIsBadHeader) {
 
   expect_bad(bad_sum, "level 0/1 checksum");
   expect_bad(bad_crc, "level 2 header CRC");
+  expect_bad(crc_type, "level 2 header CRC's type");
   expect_bad(long_name, "name past the header");
   expect_bad(level4, "unknown level");
   expect_bad(no_method, "no method id");
