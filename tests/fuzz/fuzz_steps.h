@@ -153,19 +153,28 @@ inline int run_cli(const std::string& line, StepsReport& r) {
 
 // What read_archive promises about what it read: headers in order, each
 // entry's data inside the file (but a last one the file cuts short, which a
-// damage says), no entry inside another's data or inside a skipped range.
+// damage says), no entry inside another's data (but one whose data a damage
+// says ended early, that damage running from its header to the next) or
+// inside a skipped range.
 inline void check_walk(const lha::Archive& a, uint64_t size, StepsReport& r) {
   auto fault = [&](const std::string& what) { r.faults.push_back("walk: " + what); };
   if ((a.damage == lha::kErrDamaged) == a.damaged.empty() || (a.damage != lha::kOk && a.damage != lha::kErrDamaged))
     fault("damage code " + std::to_string(a.damage) + " with " + std::to_string(a.damaged.size()) + " places");
   if (a.count != a.entries.size()) fault("count " + std::to_string(a.count));
-  uint64_t end_of_last = 0;
+  uint64_t end_of_last = 0, last_header = 0;
+  auto ended_early = [&](uint64_t next_header) {
+    for (const lha::Damage& d : a.damaged)
+      if (d.offset == last_header && d.length == next_header - last_header) return true;
+    return false;
+  };
   for (size_t i = 0; i < a.entries.size(); ++i) {
     const lha::Entry& e = a.entries[i];
     const std::string at = " at " + std::to_string(e.header_offset);
-    if ((i > 0 && e.header_offset < end_of_last) || e.data_offset != e.header_offset + e.header_size ||
-        e.header_size == 0)
+    const bool overlaps = i > 0 && e.header_offset < end_of_last &&
+                          !(e.header_offset > last_header && ended_early(e.header_offset));
+    if (overlaps || e.data_offset != e.header_offset + e.header_size || e.header_size == 0)
       fault("header offsets out of order" + at);
+    last_header = e.header_offset;
     bool inside = e.data_offset <= size && e.packed_size <= size - e.data_offset;
     bool cut_short = i + 1 == a.entries.size() && !a.damaged.empty() &&
                      a.damaged.back().offset == e.header_offset;
