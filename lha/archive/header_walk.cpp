@@ -24,8 +24,9 @@
 //
 // Every step goes forward, and each offset is formed only after the size it
 // adds was checked against the file. The search parses at most about 16
-// headers' worth of bytes per byte of the file, so hostile bytes full of
-// header look-alikes cannot make it slow.
+// bytes of headers per byte of the file, and the entries decoded to tell
+// whether their data ended early yield at most 4 bytes per byte, so hostile
+// bytes full of header look-alikes cannot make it slow.
 #include "lha/archive/header_walk.h"
 
 #include <algorithm>
@@ -83,7 +84,10 @@ bool looks_like_header(const uint8_t* p) {
 }
 
 HeaderWalk::HeaderWalk(File& f, uint64_t file_size)
-    : f_(f), size_(file_size), budget_(16 * file_size + (1u << 20)) {}
+    : f_(f),
+      size_(file_size),
+      budget_(16 * file_size + (1u << 20)),
+      decode_budget_(4 * file_size + (256u << 10)) {}
 
 HeaderWalk::Kind HeaderWalk::probe(uint64_t offset, Entry& e, std::vector<uint8_t>& buf,
                                    std::string* why) {
@@ -218,15 +222,17 @@ void HeaderWalk::add_damage(Archive& a, uint64_t offset, uint64_t length, std::s
 
 // Decodes what the entry's header says and checks its CRC. An entry that
 // cannot be checked cheaply (no CRC, an unknown method, far more output than
-// input) passes.
+// input, more than the walk may still decode) passes.
 bool HeaderWalk::data_checks(const Previous& p) {
-  if (!p.crc || p.original == 0 || p.original > 64 * p.packed + (1u << 20)) return true;
+  if (!p.crc || p.original == 0 || p.original > 64 * p.packed + (1u << 20) ||
+      p.original > decode_budget_)
+    return true;
+  decode_budget_ -= p.original;
   Entry e;
   e.method = p.method;
   e.data_offset = p.data;
   e.packed_size = p.packed;
   e.original_size = p.original;
-  budget_ -= std::min<uint64_t>(budget_, p.original);
   try {
     std::unique_ptr<Decoder> dec = open_entry(f_, e);
     std::vector<uint8_t> out(static_cast<size_t>(std::min<uint64_t>(p.original, 1 << 16)));

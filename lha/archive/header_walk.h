@@ -70,7 +70,8 @@ class HeaderWalk {
   File& f_;
   const uint64_t size_;
   std::vector<uint8_t> buf_, probe_buf_, scan_;
-  uint64_t budget_;  // header bytes the search may still parse
+  uint64_t budget_;         // header bytes the search may still parse
+  uint64_t decode_budget_;  // bytes data_checks may still decode
   bool gave_up_ = false;
 };
 
