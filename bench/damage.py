@@ -147,7 +147,8 @@ def main():
     names = ' '.join(sorted(files))
     archives = make_archives(work, unlha, names)
     rng = random.Random(1998)
-    results = {r: {} for r in readers}  # reader -> kind -> [intact, recovered, wrong, silent, cases]
+    # reader -> kind -> [intact, recovered, wrong, silent, cases]
+    results = {r: {} for r in readers}
     out = os.path.join(work, 'out')
     damaged = os.path.join(work, 'damaged.lzh')
     for arc_name, path in sorted(archives.items()):
@@ -165,7 +166,8 @@ def main():
             for reader in readers:
                 shutil.rmtree(out, ignore_errors=True)
                 os.makedirs(out)
-                cmd = READERS[reader].replace('{U}', unlha).replace('{A}', damaged).replace('{O}', out)
+                cmd = READERS[reader].replace('{U}', unlha)
+                cmd = cmd.replace('{A}', damaged).replace('{O}', out)
                 status = run(cmd)
                 written = {}
                 for root, _, fs in os.walk(out):

@@ -86,7 +86,8 @@ std::optional<uint64_t> find_start(File& f, uint64_t file_size, uint64_t from) {
 // printable name inside the header, at level 2 a size below 256 and an OS id.
 bool header_shaped(const uint8_t* b, size_t n) {
   if (n < 24 || b[20] > 2) return false;
-  if (b[20] == 2) return b[1] == 0 && ((b[23] >= 'A' && b[23] <= 'Z') || (b[23] >= 'a' && b[23] <= 'z'));
+  auto letter = [](uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (b[20] == 2) return b[1] == 0 && letter(b[23]);
   size_t len = b[21];
   if (len == 0 || len + 24 > size_t(b[0]) + 2 || 22 + len > n) return false;
   return std::all_of(b + 22, b + 22 + len, [](uint8_t c) { return c >= 0x20; });
@@ -99,7 +100,8 @@ bool header_shaped(const uint8_t* b, size_t n) {
 // header in front of the archive (the data fork at 128).
 bool begins_like_program(const uint8_t* b, size_t n, uint64_t start) {
   auto is = [&](const char* sig, size_t len) { return n >= len && std::memcmp(b, sig, len) == 0; };
-  if (is("MZ", 2) || is("\x7F" "ELF", 4) || is("\0\0\x03\xF3", 4) || is("HU", 2) || is("\x60\x1A", 2))
+  if (is("MZ", 2) || is("\x7F" "ELF", 4) || is("\0\0\x03\xF3", 4) || is("HU", 2) ||
+      is("\x60\x1A", 2))
     return true;
   if (n >= 1 && (b[0] == 0xE9 || b[0] == 0xEB || b[0] == 0xC3) && !header_shaped(b, n)) return true;
   if (n >= 7 && std::memcmp(b + 2, "-pms-", 5) == 0) return true;

@@ -61,7 +61,8 @@ bool sane_name(const Entry& e) {
 }
 
 bool known_method(const uint8_t* p) {
-  return parse_method(std::string_view(reinterpret_cast<const char*>(p + 2), 5)) != Method::kUnknown;
+  std::string_view id(reinterpret_cast<const char*>(p + 2), 5);
+  return parse_method(id) != Method::kUnknown;
 }
 
 size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
@@ -149,7 +150,8 @@ std::optional<uint64_t> HeaderWalk::next_candidate(uint64_t from, uint64_t limit
     size_t got = read_at(f_, base, scan_.data(), scan_.size());
     if (got < kLook) break;
     // Starts i with i + kLook <= got, inside this chunk and before limit.
-    size_t end = static_cast<size_t>(std::min<uint64_t>({got - kLook + 1, kScanChunk, limit - base}));
+    size_t end =
+        static_cast<size_t>(std::min<uint64_t>({got - kLook + 1, kScanChunk, limit - base}));
     const uint8_t* s = scan_.data();
     for (size_t i = 0; i < end; ++i) {
       // The first dash of a method id sits at i + 2.
@@ -187,7 +189,8 @@ bool HeaderWalk::zeroed_header_at(uint64_t offset) {
   uint8_t chunk[4096];
   uint64_t zeros = 0;
   for (uint64_t at = offset; at < size_;) {
-    size_t got = read_at(f_, at, chunk, static_cast<size_t>(std::min<uint64_t>(sizeof chunk, size_ - at)));
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, size_ - at));
+    size_t got = read_at(f_, at, chunk, want);
     if (got == 0) break;
     for (size_t i = 0; i < got; ++i) {
       if (chunk[i] == 0) {
@@ -284,7 +287,8 @@ void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
       // ASCII reads the same in every charset: converted now, while in cache.
       if (is_ascii(e.raw_path)) e.path = e.raw_path;
       const uint64_t next = e.data_offset + e.packed_size;  // past offset: a header has bytes
-      prev_ = Previous{e.method, e.crc, offset, e.data_offset, e.packed_size, e.original_size, next};
+      prev_ = Previous{e.method,      e.crc,           offset, e.data_offset,
+                       e.packed_size, e.original_size, next};
       take(e);
       a.end = offset = next;
       continue;
@@ -299,8 +303,8 @@ void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
       if (is_ascii(e.raw_path)) e.path = e.raw_path;
       take(e);
       add_damage(a, offset, size_ - offset,
-                 "the file ends inside this entry's data (" + std::to_string(size_ - data) + " of " +
-                     std::to_string(claimed) + " bytes are there)");
+                 "the file ends inside this entry's data (" + std::to_string(size_ - data) +
+                     " of " + std::to_string(claimed) + " bytes are there)");
       a.end = size_;
       return;
     }

@@ -22,7 +22,11 @@ bool passed_over(const Entry& e, bool printing) {
 class EntryChecker {
  public:
   EntryChecker(const ParsedCommand& c, CommandIo& io, OutStream* out, uint64_t total)
-      : io_(io), out_(out), quiet_(out || c.has("m2")), tracker_(io.progress, total), buf_(kChunk) {}
+      : io_(io),
+        out_(out),
+        quiet_(out || c.has("m2")),
+        tracker_(io.progress, total),
+        buf_(kChunk) {}
 
   bool stopped() const { return tracker_.cancelled() || output_gone_; }
 
