@@ -42,14 +42,16 @@ def case_damaged_archive_lists_extracts_and_refuses_delete():
             box = dialog(e2e_rows.EXTRACT_TITLE)
             probe_ok('filename', box, winpath(os.path.join(out, 'x')))
             rc, text = probe('msgbox', '15000')
-            check(rc == 0 and text == 'err', f'no "err" after extracting a damaged archive: {text!r}')
+            check(rc == 0 and text == 'err',
+                  f'no "err" after extracting a damaged archive: {text!r}')
             written = e2e_rows.files_under(out)
             check(written == {n.decode(): d for n, d in kept}, f'Extract all wrote {written}')
 
             e2e_rows.pick(app, 0)
             app.menu('f', 'd')
             rc, text = probe('msgbox', '10000')
-            check(rc == 0 and text == 'err', f'no "err" for a delete in a damaged archive: {text!r}')
+            check(rc == 0 and text == 'err',
+                  f'no "err" for a delete in a damaged archive: {text!r}')
             check(open(arc, 'rb').read() == bytes(data), 'the damaged archive changed')
             check(e2e_rows.shown(app) == [n.decode() for n, _ in kept], 'a row left the list')
         finally:

@@ -190,8 +190,8 @@ inline void check(const Damaged& d, const std::vector<std::pair<std::string, std
       if (item.kind == 'f') written[path] = lha_test::read_file(out / lha_test::from_u8(path));
   for (size_t i : d.intact) {
     auto it = written.find(files[i].first);
-    EXPECT_TRUE(it != written.end()) << "entry " << i << " (" << files[i].first << ") not recovered\n"
-                                     << x.text;
+    EXPECT_TRUE(it != written.end())
+        << "entry " << i << " (" << files[i].first << ") not recovered\n" << x.text;
   }
   // Nothing but the archive's own files, each with its own bytes.
   std::map<std::string, std::string> original(files.begin(), files.end());

@@ -36,9 +36,8 @@ class FuzzRegression : public testing::TestWithParam<std::string> {};
 TEST_P(FuzzRegression, FinishesWithAReadSideAnswer) {
   std::string bytes = lha_test::read_file(regressions_dir() / GetParam());
   if (GetParam().rfind("resync_", 0) == 0) {  // the resync target's: the damage between two entries
-    for (const std::string& f : lha_fuzz::resync_steps(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                                      bytes.size()))
-      ADD_FAILURE() << f;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (const std::string& f : lha_fuzz::resync_steps(data, bytes.size())) ADD_FAILURE() << f;
     return;
   }
   lha_test::TempDir tmp;

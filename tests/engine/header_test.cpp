@@ -202,7 +202,8 @@ TEST(ParseHeader, WindowsStampBoundaries) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    lha::Entry e = parse(level1(Fields{.time = kDos}, "t", {{0x41, filetimes(c.stamp, c.stamp, 0)}}));
+    lha::Entry e =
+        parse(level1(Fields{.time = kDos}, "t", {{0x41, filetimes(c.stamp, c.stamp, 0)}}));
     EXPECT_EQ(e.win_mtime, c.stamp);
     EXPECT_EQ(e.mtime, c.utc.value_or(kWall));
     EXPECT_EQ(e.mtime_is_local, !c.utc.has_value());

@@ -158,8 +158,10 @@ inline int run_cli(const std::string& line, StepsReport& r) {
 // inside a skipped range.
 inline void check_walk(const lha::Archive& a, uint64_t size, StepsReport& r) {
   auto fault = [&](const std::string& what) { r.faults.push_back("walk: " + what); };
-  if ((a.damage == lha::kErrDamaged) == a.damaged.empty() || (a.damage != lha::kOk && a.damage != lha::kErrDamaged))
-    fault("damage code " + std::to_string(a.damage) + " with " + std::to_string(a.damaged.size()) + " places");
+  if ((a.damage == lha::kErrDamaged) == a.damaged.empty() ||
+      (a.damage != lha::kOk && a.damage != lha::kErrDamaged))
+    fault("damage code " + std::to_string(a.damage) + " with " +
+          std::to_string(a.damaged.size()) + " places");
   if (a.count != a.entries.size()) fault("count " + std::to_string(a.count));
   uint64_t end_of_last = 0, last_header = 0;
   auto ended_early = [&](uint64_t next_header) {
@@ -209,15 +211,17 @@ inline void check_walked(const uint8_t* data, size_t size, const lha::Archive& a
         return;
       }
       const lha::Entry& x = a.entries[i++];
-      if (e.header_offset != x.header_offset || e.path != x.path || e.packed_size != x.packed_size ||
-          e.symlink_target != x.symlink_target || e.comment != x.comment)
+      if (e.header_offset != x.header_offset || e.path != x.path ||
+          e.packed_size != x.packed_size || e.symlink_target != x.symlink_target ||
+          e.comment != x.comment)
         fault("entry " + std::to_string(i - 1) + " differs: " + e.path + " / " + x.path);
     });
   } catch (const lha::Error& err) {
     if (err.code() != read_code) fault("threw " + std::to_string(err.code()));
     return;
   }
-  if (read_code != lha::kOk && read_code != a.damage) fault("did not throw " + std::to_string(read_code));
+  if (read_code != lha::kOk && read_code != a.damage)
+    fault("did not throw " + std::to_string(read_code));
   if (w.count != a.entries.size() || i != a.entries.size()) fault("entry count");
   if (w.damaged.size() != a.damaged.size() || w.trailing != a.trailing || w.charset != a.charset)
     fault("damage, trailing bytes or charset differ");

@@ -58,7 +58,8 @@ inline std::vector<std::string> resync_steps(const uint8_t* data, size_t size) {
       if (e.path != "b.txt" || !decodes_to(e, kB))
         r.faults.push_back("resync: the entry at b.txt's offset is not b.txt with its own bytes");
     }
-    const bool fits = e.packed_size <= bytes.size() - std::min<uint64_t>(e.data_offset, bytes.size());
+    const uint64_t room = bytes.size() - std::min<uint64_t>(e.data_offset, bytes.size());
+    const bool fits = e.packed_size <= room;
     const uint64_t end = fits ? e.data_offset + e.packed_size : bytes.size();
     if (e.header_offset < b_at && b_at < end) b_covered = true;
   }

@@ -11,7 +11,8 @@ namespace {
 namespace sfs = std::filesystem;
 
 TEST(InteropDamage, JlhaArchivesReadOnAfterDamage) {
-  if (interop::shell("command -v jlha >/dev/null").status != 0) GTEST_SKIP() << "jlha not installed";
+  if (interop::shell("command -v jlha >/dev/null").status != 0)
+    GTEST_SKIP() << "jlha not installed";
   std::vector<std::pair<std::string, std::string>> files;
   for (int i = 0; i < 5; ++i) {
     std::string text;
