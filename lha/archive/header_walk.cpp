@@ -25,7 +25,7 @@
 // Every step goes forward, and each offset is formed only after the size it
 // adds was checked against the file. The search parses at most about 16
 // bytes of headers per byte of the file, and the entries decoded to tell
-// whether their data ended early yield at most 4 bytes per byte, so hostile
+// whether their data ended early yield at most 16 bytes per byte, so hostile
 // bytes full of header look-alikes cannot make it slow.
 #include "lha/archive/header_walk.h"
 
@@ -88,7 +88,7 @@ HeaderWalk::HeaderWalk(File& f, uint64_t file_size)
     : f_(f),
       size_(file_size),
       budget_(16 * file_size + (1u << 20)),
-      decode_budget_(4 * file_size + (256u << 10)) {}
+      decode_budget_(16 * file_size) {}
 
 HeaderWalk::Kind HeaderWalk::probe(uint64_t offset, Entry& e, std::vector<uint8_t>& buf,
                                    std::string* why) {
@@ -166,12 +166,12 @@ std::optional<uint64_t> HeaderWalk::next_candidate(uint64_t from, uint64_t limit
   return std::nullopt;
 }
 
-std::optional<uint64_t> HeaderWalk::find_header(uint64_t from) {
+std::optional<uint64_t> HeaderWalk::find_header(uint64_t from, uint64_t before) {
   // A candidate without a good successor is kept in reserve while the search
   // goes on inside its data; the innermost one is taken if nothing better
   // turns up there.
   std::optional<uint64_t> reserve;
-  uint64_t limit = size_;
+  uint64_t limit = std::min(size_, before);
   Entry e;
   for (uint64_t p = from; p < limit;) {
     std::optional<uint64_t> c = next_candidate(p, limit, e);
@@ -257,13 +257,13 @@ bool HeaderWalk::data_checks(const Previous& p) {
 
 // The bytes after an entry are damage: the entry may have lost bytes itself
 // (a transfer dropped some), so that the next header starts inside what its
-// size claims. When its CRC fails, the next header is searched for from
-// inside its data.
+// size claims. A header found inside its data is taken when the entry's CRC
+// fails (else the entry is whole, and stores an archive of its own, say).
 std::optional<uint64_t> HeaderWalk::inside_short_entry(uint64_t offset) {
-  if (!prev_ || prev_->next != offset || data_checks(*prev_)) return std::nullopt;
-  std::optional<uint64_t> c = find_header(prev_->data);
-  if (c && *c < offset) return c;
-  return std::nullopt;
+  if (!prev_ || prev_->next != offset) return std::nullopt;
+  std::optional<uint64_t> c = find_header(prev_->data, offset);
+  if (!c || data_checks(*prev_)) return std::nullopt;
+  return c;
 }
 
 bool HeaderWalk::read_on_inside_short_entry(Archive& a, uint64_t& offset) {

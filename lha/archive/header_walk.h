@@ -34,9 +34,9 @@ class HeaderWalk {
   // and a.damage are filled. take() may move from the entry.
   void run(Archive& a, const std::function<void(Entry&)>& take);
 
-  // The first header at or after `from` that passes every check of a header
-  // met after damage (see find_header in the .cpp), or nullopt.
-  std::optional<uint64_t> find_header(uint64_t from);
+  // The first header at or after `from` (and before `before`) that passes
+  // every check of a header met after damage (see the .cpp), or nullopt.
+  std::optional<uint64_t> find_header(uint64_t from, uint64_t before = UINT64_MAX);
 
   // Walks from start without reading on after damage and without taking
   // anything, at most max_entries headers: where the end mark is, when the
