@@ -4,7 +4,7 @@
 #   scripts/fuzz.sh minimize target crashfile  shrink a finding (writes crashfile.min)
 #   scripts/fuzz.sh build                      build only
 # Seeds: the corpus (read in place; $SORVANE_CORPUS or ../shared/corpus) and
-# tests/fuzz/regressions; the one-method decode targets get the corpus
+# tests/fuzz/regressions (fuzz_resync puts each between two good entries); the one-method decode targets get the corpus
 # entries of their method (method_seeds). New inputs go to $FUZZ_BUILD/corpus/<target>,
 # findings to $FUZZ_BUILD/artifacts/<target>/. $FUZZ_JOBS (default: half the
 # cores) runs that many workers in libFuzzer's fork mode, which carries on
@@ -25,8 +25,19 @@ all_targets() {
 }
 
 # Leaks are findings; big single allocations too (-malloc_limit_mb).
-common=(-max_len=262144 -rss_limit_mb=512 -malloc_limit_mb=64 -timeout=10
+common=(-rss_limit_mb=512 -malloc_limit_mb=64 -timeout=10
         -dict="$root/tests/fuzz/lzh.dict" -print_final_stats=1)
+# The reader's targets work on headers: 4 KiB holds dozens of them (and any
+# size a header may claim). They steer by edges alone: counting how often
+# each edge ran made libFuzzer's bookkeeping three times the reader's own
+# work, and in 90 s on one core edges alone reached more of the reader
+# (1,834 edges at 7,400 inputs/s against 1,779 at 2,000).
+target_options() {
+  case $1 in
+    fuzz_archive|fuzz_resync) echo -max_len=4096 -use_counters=0 ;;
+    *) echo -max_len=262144 ;;
+  esac
+}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:quarantine_size_mb=64:malloc_context_size=20}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
@@ -37,7 +48,8 @@ case "${1:-}" in
   minimize)
     target=$2 crash=$3
     build_targets --target "$target"
-    "$build/$target" "${common[@]}" -minimize_crash=1 -max_total_time=120 \
+    # shellcheck disable=SC2046
+    "$build/$target" "${common[@]}" $(target_options "$target") -minimize_crash=1 -max_total_time=120 \
       -exact_artifact_path="$crash.min" "$crash"
     echo "minimised: $crash.min ($(stat -c %s "$crash.min") bytes)"
     exit 0 ;;
@@ -89,7 +101,8 @@ for t in $targets; do
   echo "=== $t: ${seconds}s, $jobs worker(s)"
   mode=()
   [ "$jobs" -gt 1 ] && mode=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
-  (cd "$build" && "$build/$t" "${common[@]}" "${mode[@]}" -max_total_time="$seconds" \
+  # shellcheck disable=SC2046
+  (cd "$build" && "$build/$t" "${common[@]}" $(target_options "$t") "${mode[@]}" -max_total_time="$seconds" \
      -artifact_prefix="$art" "$work" "${seeds_t[@]}") || echo "$t stopped with a finding"
   found=$(find "$art" -type f ! -name '*.min' | wc -l)
   echo "=== $t: $found finding(s) in $art"

@@ -175,8 +175,11 @@ bool ArchiveRewrite::commit(std::optional<uint32_t> mode) {
 
 void refuse_damaged(const Archive& a, const std::string& path) {
   if (a.damage == kOk) return;
-  throw Error(a.damage, "the archive " + path + " is damaged and is left as it is (" +
-                            a.damage_text + ")");
+  const Damage& d = a.damaged.front();
+  throw Error(a.damage, "the archive " + path + " is damaged and is left as it is (at offset " +
+                            std::to_string(d.offset) + ": " + d.why +
+                            "); to get its entries out, extract them with x, or make a new "
+                            "archive of them with c");
 }
 
 Entry write_file_entry(File& out, Entry e, const std::string& source, const std::string& shown,

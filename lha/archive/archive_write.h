@@ -72,8 +72,9 @@ class ArchiveRewrite {
   bool committed_ = false;
 };
 
-// A damaged archive is never rewritten: whatever lies past the damage would
-// be lost. Throws Error(a.damage) naming the archive when a.damage != kOk.
+// A damaged archive is never rewritten: the bytes that could not be read,
+// which a better tool might still read, would be lost. Throws
+// Error(a.damage) naming the archive, the first damage and the way out.
 void refuse_damaged(const Archive& a, const std::string& path);
 
 struct EntryWriteOptions {

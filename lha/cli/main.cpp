@@ -142,6 +142,10 @@ int main(int argc, char** argv) {
   if (stderr_is_terminal()) ctx.make_progress = [] { return std::make_unique<TerminalProgress>(); };
   StdoutData data;
   ctx.data_out = &data;
+  // A long listing goes out as it is made, not held whole.
+  ctx.text_out = [](std::string_view text, bool problem) {
+    write_text(problem ? stderr : stdout, std::string(text));
+  };
   lha::CommandOutput out = lha::run_arguments(args, ctx);
   if (out.text_is_messages) {
     // The last buffered bytes: a full disk shows here.

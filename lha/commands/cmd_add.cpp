@@ -211,15 +211,15 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   const bool quiet = c.has("m2");  // no line per entry
 
   // The old archive, if any; a file that is there but is no archive is
-  // never overwritten (open_archive refuses it). c drops what is in it, so
-  // for c damage does not matter; f needs an archive to freshen.
+  // never overwritten (open_archive refuses it), nor is a damaged one, not
+  // even by c, which would drop what it holds; f needs an archive to freshen.
   OpenedArchive old;
   FileInfo st = fs::stat(c.archive, true);
   if (st.exists && st.is_dir) throw Error(kErrOpenArchive, c.archive + " is a folder");
   bool have_old = st.exists && st.size > 0;
   if (have_old || (verb == Verb::kFreshen && !st.exists)) {
     old = open_archive(c.archive);
-    if (verb != Verb::kCreate) refuse_damaged(old.archive, c.archive);
+    refuse_damaged(old.archive, c.archive);
   }
   const std::vector<Entry>& entries = old.archive.entries;
 

@@ -251,6 +251,8 @@ CommandOutput execute(const CommandContext& ctx, Parse parse) {
     io.progress = progress.get();
     io.data = ctx.data_out;
     if (ctx.targets_only) io.targets = &out.targets;
+    if (c.command != 'p') io.text_out = ctx.text_out;
+    io.text_charset = ctx.io_charset;
     switch (c.command) {
       case 'l':
       case 'v': out.code = cmd_list(c, io); break;
@@ -312,6 +314,25 @@ std::optional<std::string> ParsedCommand::value(std::string_view prefix) const {
 
 ParsedCommand parse_command(std::string_view utf8_line) {
   return parse_tokens(tokenize(utf8_line), nullptr);
+}
+
+void CommandIo::flush_text() {
+  if (!text_out || text.empty()) return;
+  auto out = [&](size_t from, size_t to, bool problem) {
+    if (from >= to) return;
+    std::string_view piece(text.data() + from, to - from);
+    text_out(text_charset == Charset::kUtf8 ? std::string(piece) : from_utf8(piece, text_charset),
+             problem);
+  };
+  size_t at = 0;
+  for (const auto& [from, to] : problems) {
+    out(at, from, false);
+    out(from, to, true);
+    at = to;
+  }
+  out(at, text.size(), false);
+  text.clear();
+  problems.clear();
 }
 
 CommandOutput run_command(std::string_view command_line, const CommandContext& ctx) {

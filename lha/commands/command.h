@@ -34,6 +34,12 @@ struct CommandContext {
   // A caller that runs many commands on one archive (the DLL: one per row
   // of the window) keeps it here between them; nullptr reads it every time.
   ArchiveKeeper* keeper = nullptr;
+  // Where a command may hand its text (in io_charset, whole lines) while it
+  // runs, so a long listing is never held whole (unlha: standard output, and
+  // standard error for problem lines); CommandOutput::text then holds what
+  // came after. Without one, as in the DLL, the whole text is in
+  // CommandOutput::text. Never used by "p".
+  std::function<void(std::string_view text, bool problem)> text_out;
 };
 
 // An archive as a listing found it, so that a caller keeping the text can
@@ -124,6 +130,11 @@ struct CommandIo {
     else
       problems.emplace_back(from, text.size());
   }
+  std::function<void(std::string_view, bool)> text_out;  // CommandContext::text_out
+  Charset text_charset = Charset::kUtf8;                 // what text_out takes
+  // Hands the text so far to text_out, when there is one, problem lines
+  // apart, and clears it; call it after whole lines only.
+  void flush_text();
 };
 
 // The commands; each returns its result code and appends to io.text. They

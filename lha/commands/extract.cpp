@@ -579,12 +579,7 @@ int cmd_extract(const ParsedCommand& c, CommandIo& io) {
     Extractor x(c, io, a);
     result.add(x.run(sel));
   }
-  if (a.archive.damage != kOk) {
-    io.problem(printable(a.archive.damage_text.empty() ? result_text(a.archive.damage)
-                                                       : a.archive.damage_text) +
-               "\n");
-    result.add(a.archive.damage);
-  }
+  report_damage(a.archive, io, result);
   return result.code();
 }
 

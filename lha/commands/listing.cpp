@@ -138,9 +138,9 @@ char* put_date_time(char* p, int64_t local) {
   return put2(p, static_cast<int>(sec % 60));
 }
 
-// Columns 17-59 of an entry or totals line (43 bytes); the caller has
-// written 1-16.
-char* put_fields(char* p, uint64_t original, uint64_t packed, const Entry* newest) {
+// Columns 17-59 of an entry or totals line (43 bytes), the time blank
+// without one; the caller has written 1-16.
+char* put_fields(char* p, uint64_t original, uint64_t packed, std::optional<int64_t> local_time) {
   p = put_size(p, original);
   *p++ = ' ';
   *p++ = ' ';
@@ -148,7 +148,7 @@ char* put_fields(char* p, uint64_t original, uint64_t packed, const Entry* newes
   *p++ = ' ';
   p = put_ratio(p, packed, original);
   *p++ = ' ';
-  if (newest && entry_has_time(*newest)) return put_date_time(p, entry_local_time(*newest));
+  if (local_time) return put_date_time(p, *local_time);
   std::memset(p, ' ', 17);
   return p + 17;
 }
@@ -285,47 +285,91 @@ std::string format_ratio(uint64_t packed, uint64_t original) {
   return std::string(buf, 6);
 }
 
+ListingWriter::ListingWriter(std::string& out, const ListOptions& opt)
+    : out_(out), full_(opt.full_paths || opt.verbose), verbose_(opt.verbose) {
+  out_ += kHeading;
+  out_ += kDashes;
+}
+
+void ListingWriter::add(const Entry& e) {
+  char line[64];
+  append_listing_name(out_, e, full_);
+  out_ += '\n';
+  if (verbose_)
+    std::snprintf(line, sizeof line, "  %-9.9s lv%u ", os_name(e.os_id), e.level % 10u);
+  else
+    std::memset(line, ' ', 16);
+  const bool dated = entry_has_time(e);
+  char* p = put_fields(line + 16, e.original_size, e.packed_size,
+                       dated ? std::optional<int64_t>(entry_local_time(e)) : std::nullopt);
+  out_.append(line, static_cast<size_t>(p - line));
+  append_attr_method_crc(out_, e);
+  if (verbose_) append_verbose_tail(out_, e);
+  out_ += '\n';
+  ++count_;
+  total_original_ += e.original_size;
+  total_packed_ += e.packed_size;
+  int64_t t = entry_utc_time(e);
+  if (dated && (!newest_local_ || t > newest_utc_)) {
+    newest_utc_ = t;
+    newest_local_ = entry_local_time(e);
+  }
+}
+
+void ListingWriter::finish() {
+  char line[64];
+  out_ += kDashes;
+  out_ += "  ";
+  append_count_text(out_, count_);
+  out_ += "  ";
+  char* p = put_fields(line, total_original_, total_packed_, newest_local_);
+  out_.append(line, static_cast<size_t>(p - line));
+  out_ += '\n';
+}
+
 void append_listing(std::string& out, const std::vector<const Entry*>& entries,
                     const ListOptions& opt) {
-  const bool full = opt.full_paths || opt.verbose;
   out.reserve(out.size() + 200 + entries.size() * (opt.verbose ? 160 : 110));
-  out += kHeading;
-  out += kDashes;
-  uint64_t total_original = 0, total_packed = 0;
-  const Entry* newest = nullptr;
-  int64_t newest_utc = 0;
-  char line[64];
-  for (const Entry* e : entries) {
-    append_listing_name(out, *e, full);
-    out += '\n';
-    if (opt.verbose)
-      std::snprintf(line, sizeof line, "  %-9.9s lv%u ", os_name(e->os_id), e->level % 10u);
-    else
-      std::memset(line, ' ', 16);
-    char* p = put_fields(line + 16, e->original_size, e->packed_size, e);
-    out.append(line, static_cast<size_t>(p - line));
-    append_attr_method_crc(out, *e);
-    if (opt.verbose) append_verbose_tail(out, *e);
-    out += '\n';
-    total_original += e->original_size;
-    total_packed += e->packed_size;
-    int64_t t = entry_utc_time(*e);
-    if (entry_has_time(*e) && (!newest || t > newest_utc)) {
-      newest = e;
-      newest_utc = t;
-    }
-  }
-  out += kDashes;
-  out += "  ";
-  append_count_text(out, entries.size());
-  out += "  ";
-  char* p = put_fields(line, total_original, total_packed, newest);
-  out.append(line, static_cast<size_t>(p - line));
-  out += '\n';
+  ListingWriter w(out, opt);
+  for (const Entry* e : entries) w.add(*e);
+  w.finish();
 }
+
+namespace {
+
+// Listing every entry needs no selection: the entries are printed as the
+// walk reaches them and none is kept, so memory does not grow with their
+// number, and the text goes out in pieces where the caller takes it so.
+int list_as_walked(const ParsedCommand& c, CommandIo& io, std::optional<ArchiveStamp> stamp,
+                   const ListOptions& opt) {
+  std::unique_ptr<File> file = open_archive_file(c.archive);
+  std::optional<ListingWriter> w;  // the headings only once the archive is found
+  Archive a;
+  try {
+    a = walk_archive(*file, [&](const Entry& e) {
+      if (!w) w.emplace(io.text, opt);
+      w->add(e);
+      if (io.text.size() >= kTextFlushAt) io.flush_text();
+    });
+  } catch (const Error& e) {
+    rethrow_for(c.archive, e);
+  }
+  if (!w) w.emplace(io.text, opt);
+  w->finish();
+  io.listed = std::move(stamp);
+  Outcome result;
+  report_damage(a, io, result);
+  return result.code();
+}
+
+}  // namespace
 
 int cmd_list(const ParsedCommand& c, CommandIo& io) {
   std::optional<ArchiveStamp> stamp = stamp_archive(c.archive);  // before the read
+  ListOptions opt;
+  opt.verbose = c.command == 'v';
+  opt.full_paths = c.has("x1");
+  if (selects_everything(c)) return list_as_walked(c, io, std::move(stamp), opt);
   OpenedArchive o = open_archive(c.archive);
   const Archive& a = o.archive;
   Selection sel = select_for(a.entries, c);
@@ -333,18 +377,12 @@ int cmd_list(const ParsedCommand& c, CommandIo& io) {
   shown.reserve(sel.count);
   for (size_t i = 0; i < a.entries.size(); ++i)
     if (sel.chosen[i]) shown.push_back(&a.entries[i]);
-  ListOptions opt;
-  opt.verbose = c.command == 'v';
-  opt.full_paths = c.has("x1");
   append_listing(io.text, shown, opt);
   io.listed = std::move(stamp);
 
   Outcome result;
   result.add(report_unmatched(sel, io));
-  if (a.damage != kOk) {
-    io.problem(printable(a.damage_text.empty() ? result_text(a.damage) : a.damage_text) + "\n");
-    result.add(a.damage);
-  }
+  report_damage(a, io, result);
   return result.code();
 }
 

@@ -3,6 +3,7 @@
 // field has a fixed width and nothing a user controls may shift one.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,23 @@ std::string format_ratio(uint64_t packed, uint64_t original);
 // Appends headings, the two lines per entry, the dashed lines and the totals.
 void append_listing(std::string& out, const std::vector<const Entry*>& entries,
                     const ListOptions& opt);
+
+// The same an entry at a time, for a listing printed as the archive is
+// walked: the headings at once, two lines per add(), the closing dashes and
+// the totals in finish(). It keeps no entry.
+class ListingWriter {
+ public:
+  ListingWriter(std::string& out, const ListOptions& opt);
+  void add(const Entry& e);
+  void finish();
+
+ private:
+  std::string& out_;
+  bool full_, verbose_;
+  size_t count_ = 0;
+  uint64_t total_original_ = 0, total_packed_ = 0;
+  int64_t newest_utc_ = 0;
+  std::optional<int64_t> newest_local_;  // the newest dated entry's local time
+};
 
 }  // namespace lha

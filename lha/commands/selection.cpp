@@ -23,13 +23,17 @@ std::unique_ptr<File> open_archive_file(const std::string& path, bool held) {
   return f;
 }
 
+void rethrow_for(const std::string& path, const Error& e) {
+  std::string what = e.what();
+  throw Error(e.code(), std::string(result_text(e.code())) + ": " + path +
+                            (what.empty() ? "" : " (" + what + ")"));
+}
+
 Archive read_archive_of(File& f, const std::string& path) {
   try {
     return read_archive(f);
   } catch (const Error& e) {
-    std::string what = e.what();
-    throw Error(e.code(), std::string(result_text(e.code())) + ": " + path +
-                              (what.empty() ? "" : " (" + what + ")"));
+    rethrow_for(path, e);
   }
 }
 
@@ -191,6 +195,14 @@ Selection select_exact(const std::vector<Entry>& entries, const std::vector<std:
   return select_exact(exact_names(entries, io_charset), entries.size(), names);
 }
 
+bool selects_everything(const ParsedCommand& c) {
+  if (c.has("-exact")) return false;
+  if (c.names.empty()) return true;
+  for (const auto& n : c.names)
+    if (matches_everything(normalize_name_pattern(n))) return true;
+  return false;
+}
+
 Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c) {
   Selection s = c.has("-exact") ? select_exact(entries, c.names, c.io_charset)
                                 : select_entries(entries, c.names);
@@ -205,6 +217,12 @@ Selection select_for(const OpenedArchive& a, const ParsedCommand& c) {
   Selection s = select_exact(*kept, a.archive.entries.size(), c.names);
   s.maybe_folder = c.maybe_folder;
   return s;
+}
+
+void report_damage(const Archive& a, CommandIo& io, Outcome& result) {
+  if (a.damage == kOk) return;
+  io.problem(damage_report(a));
+  result.add_damage();
 }
 
 int report_unmatched(const Selection& s, CommandIo& io) {

@@ -11,6 +11,7 @@
 
 #include "lha/archive/archive.h"
 #include "lha/commands/command.h"
+#include "lha/common/result.h"
 
 namespace lha {
 
@@ -41,6 +42,10 @@ OpenedArchive open_archive(const ParsedCommand& c);
 // headers read (the reader's errors, naming the path).
 std::unique_ptr<File> open_archive_file(const std::string& path, bool held = false);
 Archive read_archive_of(File& f, const std::string& path);
+// rethrow_for gives an error of a walk that keeps no entries (walk_archive)
+// the path, as open_archive does.
+[[noreturn]] void rethrow_for(const std::string& path, const Error& e);
+
 
 struct Selection {
   std::vector<bool> chosen;            // by entry index
@@ -83,6 +88,12 @@ ExactNames exact_names(const std::vector<Entry>& entries, Charset io_charset);
 Selection select_exact(const ExactNames& names_of, size_t entries,
                        const std::vector<std::string>& names);
 
+// Whether c's names select every entry (none given, or one like "*.*"): then
+// a command can work through the archive as it is walked, keeping no
+// entries (walk_archive), and hand its text on every kTextFlushAt bytes.
+bool selects_everything(const ParsedCommand& c);
+inline constexpr size_t kTextFlushAt = 64 * 1024;
+
 // What the names of c select, by --exact or by the default rules.
 Selection select_for(const std::vector<Entry>& entries, const ParsedCommand& c);
 // The same, with the --exact spellings a keeper has for the archive.
@@ -98,10 +109,26 @@ class Outcome {
     if (is_error ? (code_ & 0x8000) == 0 : code_ == 0) code_ = code;
   }
   int code() const { return code_; }
+  // The archive is damaged: kErrDamaged takes the place of what the entries
+  // gave (skips, data errors, unknown methods), which the damage may well
+  // explain, but not of a failure of the command itself.
+  void add_damage() {
+    switch (code_) {
+      case kOk: case kWarnSkipped: case kErrBadHeader: case kErrData: case kErrUnsupported:
+        code_ = kErrDamaged;
+        break;
+      default: break;
+    }
+  }
 
  private:
   int code_ = 0;
 };
+
+// Appends the damage report of a damaged archive as problem lines (after
+// everything else the command printed; never inside a listing) and adds the
+// damage to result.
+void report_damage(const Archive& a, CommandIo& io, Outcome& result);
 
 // One problem line per name that selected nothing (kErrNoMatch) or, exactly,
 // too much (kErrAmbiguous); the first of those codes, or kOk.

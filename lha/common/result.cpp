@@ -20,6 +20,7 @@ const char* result_text(int code) {
     case kErrCancelled: return "cancelled";
     case kErrSelfAdd: return "the archive cannot be added to itself";
     case kErrAmbiguous: return "a name stood for more than one entry";
+    case kErrDamaged: return "damaged archive (parts of it could not be read)";
     default: return "internal error";
   }
 }

@@ -25,6 +25,7 @@ enum Result : int {
   kErrCancelled = 0x801B,    // the user pressed Cancel
   kErrSelfAdd = 0x801C,      // the archive was named as an input
   kErrAmbiguous = 0x801D,    // an exact name stood for more than one entry
+  kErrDamaged = 0x801E,      // the archive is damaged: parts of it could not be read
   kErrInternal = 0x801F,
 };
 

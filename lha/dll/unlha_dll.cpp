@@ -132,7 +132,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 
 // Runs one command. The text always ends with a NUL when outputSize > 0 and
 // never overruns the area; when it had to be cut the result is kErrOutputCut
-// (unless the command failed anyway) and UnLhaOutputNeeded tells the size
+// (unless the command failed anyway; a listing of a damaged archive counts as
+// done) and UnLhaOutputNeeded tells the size
 // that would have held it. With no area (NULL or 0) nothing is written and
 // the text is not missed.
 extern "C" int WINAPI UnLha(const char* command, char* output, DWORD outputSize) {
@@ -164,7 +165,10 @@ extern "C" int WINAPI UnLha(const char* command, char* output, DWORD outputSize)
       whole = n <= outputSize - 1;
       if (!whole) {
         n = cut_cp932(out.text, outputSize - 1);
-        if ((code & 0x8000) == 0) code = lha::kErrOutputCut;
+        // A damaged archive still lists what it holds: its listing is cut
+        // like any other, so the caller asks again for the rest.
+        if ((code & 0x8000) == 0 || (out.listed && code == lha::kErrDamaged))
+          code = lha::kErrOutputCut;
       }
       std::memcpy(output, out.text.data(), n);
       output[n] = '\0';

@@ -30,6 +30,16 @@ CivilTime civil_from_seconds(int64_t t) {
   return c;
 }
 
+std::optional<int64_t> filetime_to_unix(uint64_t filetime) {
+  constexpr uint64_t kEpoch = 116444736000000000;  // 1970-01-01 in 100 ns since 1601
+  constexpr uint64_t kPerSecond = 10000000;
+  constexpr uint64_t kYear10000 = 253402300800;    // 10000-01-01 in seconds since 1970
+  if (filetime < kEpoch + kPerSecond) return std::nullopt;
+  uint64_t seconds = (filetime - kEpoch) / kPerSecond;
+  if (seconds >= kYear10000) return std::nullopt;
+  return static_cast<int64_t>(seconds);
+}
+
 namespace {
 
 // Zone offsets change only at quarter hours; remembering the last quarter

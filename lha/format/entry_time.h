@@ -2,6 +2,7 @@
 // with no zone, Unix and Windows stamps are UTC.
 #pragma once
 #include <cstdint>
+#include <optional>
 
 #include "lha/format/header.h"
 
@@ -14,6 +15,13 @@ struct CivilTime {
 
 // Seconds since 1970 -> proleptic Gregorian calendar, no time zone applied.
 CivilTime civil_from_seconds(int64_t t);
+
+// A Windows stamp (100 ns units since 1601, as stored: unsigned) as whole
+// seconds since 1970, when it falls in 1970-01-01 00:00:01 .. 9999-12-31
+// 23:59:59 UTC; nullopt otherwise. Later stamps (up to 2^64 - 1 can be
+// stored) are no time any calendar here shows, and second 0 would read as
+// "no date".
+std::optional<int64_t> filetime_to_unix(uint64_t filetime);
 
 // The entry's time as seconds since 1970 UTC (what a file's mtime is set to).
 int64_t entry_utc_time(const Entry& e);

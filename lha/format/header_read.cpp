@@ -24,9 +24,11 @@
 // make us allocate much or walk long.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "lha/common/result.h"
 #include "lha/format/crc16.h"
+#include "lha/format/entry_time.h"
 #include "lha/format/header_io.h"
 #include "lha/format/text.h"
 
@@ -34,7 +36,6 @@ namespace lha {
 namespace {
 
 constexpr size_t kMaxExtTotal = 64 * 1024;  // all extended headers of one entry
-constexpr int64_t kFiletimeEpoch = 116444736000000000;  // 1601 -> 1970 in 100 ns
 
 class HeaderError {
  public:
@@ -65,9 +66,12 @@ size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
 }
 
 // Makes h the header's first `total` bytes, of which `got` are in h already.
-// Grows h in place: a walk over many headers reuses one buffer.
+// Grows h in place: a walk over many headers reuses one buffer. A size the
+// file cannot hold fails before any room is made for it.
 bool read_whole(File& f, uint64_t offset, std::vector<uint8_t>& h, size_t got, size_t total) {
   size_t have = std::min(got, total);
+  const uint64_t file_size = f.size();
+  if (offset > file_size || total > file_size - offset) return false;
   h.resize(total);
   return total == have || read_at(f, offset + have, h.data() + have, total - have) == total - have;
 }
@@ -140,6 +144,10 @@ struct ExtState {
   std::optional<Field> name, dir;
   std::optional<size_t> crc_pos;  // where the header CRC sits in the header bytes
   std::optional<uint16_t> os9_perms;  // OS-9 attribute bits, turned into a Unix mode at the end
+  // The data of the first extended headers holding two bytes: where the
+  // header CRC would be if its type byte were damaged.
+  size_t two_byte[4] = {};
+  size_t two_byte_count = 0;
 };
 
 bool is_os9(uint8_t os_id) { return os_id == '9' || os_id == 'K'; }
@@ -170,9 +178,9 @@ void apply_ext(Entry& e, ExtState& st, uint8_t type, const uint8_t* d, size_t n,
         e.win_ctime = le64(d);
         e.win_mtime = le64(d + 8);
         e.win_atime = le64(d + 16);
-        // Better than a DOS stamp: UTC and finer.
-        if (e.mtime_is_local && *e.win_mtime > static_cast<uint64_t>(kFiletimeEpoch)) {
-          e.mtime = (static_cast<int64_t>(*e.win_mtime) - kFiletimeEpoch) / 10000000;
+        // Better than a DOS stamp (UTC and finer) where it is a usable time.
+        if (auto t = filetime_to_unix(*e.win_mtime); t && e.mtime_is_local) {
+          e.mtime = *t;
           e.mtime_is_local = false;
         }
       }
@@ -233,21 +241,34 @@ size_t walk_ext(const HeaderError& err, File& f, uint64_t offset, Entry& e, ExtS
     const uint8_t* p = h.data() + pos;
     size_t data_len = size - 1 - width;
     apply_ext(e, st, p[0], p + 1, data_len, pos + 1);
+    if (data_len == 2 && st.two_byte_count < std::size(st.two_byte))
+      st.two_byte[st.two_byte_count++] = pos + 1;
     pos += size;
     size = width == 2 ? le16(p + size - 2) : le32(p + size - 4);
   }
   return pos;
 }
 
-void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<uint8_t>& h) {
-  if (!st.crc_pos) return;
-  size_t at = *st.crc_pos;
-  uint16_t stored = le16(&h[at]);
+// The header's CRC, computed with the two bytes at `at` zeroed and the
+// type byte before them read as `type`.
+bool crc_stored_at(std::vector<uint8_t>& h, size_t at, uint8_t type) {
+  const uint8_t lo = h[at], hi = h[at + 1], was = h[at - 1];
   h[at] = h[at + 1] = 0;
+  h[at - 1] = type;
   uint16_t crc = crc16(0, h.data(), h.size());
-  h[at] = static_cast<uint8_t>(stored);
-  h[at + 1] = static_cast<uint8_t>(stored >> 8);
-  err.need(crc == stored, "header CRC mismatch");
+  h[at] = lo;
+  h[at + 1] = hi;
+  h[at - 1] = was;
+  return crc == (lo | hi << 8);
+}
+
+void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<uint8_t>& h) {
+  if (st.crc_pos) return err.need(crc_stored_at(h, *st.crc_pos, 0x00), "header CRC mismatch");
+  // No CRC header: but a two-byte one that holds the CRC of the header as it
+  // would be with that one's type 0x00 is the CRC header, its type damaged
+  // (which would otherwise turn the check off).
+  for (size_t i = 0; i < st.two_byte_count; ++i)
+    err.need(!crc_stored_at(h, st.two_byte[i], 0x00), "damaged type of the header CRC");
 }
 
 // Whether a stored name part holds Shift-JIS: always on the systems that

@@ -282,29 +282,23 @@ std::string from_utf8(std::string_view utf8, Charset to) {
   return text_detail::utf8_to_cp932(text);
 }
 
-Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id) {
+void CharsetVote::add(std::string_view raw_name) {
+  if (!has_high_bytes(raw_name)) return;
+  any_high_ = true;
+  all_utf8_ = all_utf8_ && is_valid_utf8(raw_name);
+  all_euc_ = all_euc_ && is_valid_eucjp(raw_name);
+  euc_hint_ = euc_hint_ || sjis_implausible(raw_name);
+}
+
+Charset CharsetVote::decide(uint8_t os_id) const {
   if (writes_shift_jis(os_id)) return Charset::kCp932;
   // No OS id (a level-0 header without its extension): early MS-DOS programs
   // wrote Shift-JIS, Unix ones UTF-8; Shift-JIS names almost never form
   // valid UTF-8, so that decides.
-  if (os_id == 0) {
-    for (const std::string& name : raw_names)
-      if (has_high_bytes(name) && !is_valid_utf8(name)) return Charset::kCp932;
-    for (const std::string& name : raw_names)
-      if (has_high_bytes(name)) return Charset::kUtf8;
-    return Charset::kCp932;
-  }
-  bool any_high = false, all_utf8 = true, all_euc = true, euc_hint = false;
-  for (const std::string& name : raw_names) {
-    if (!has_high_bytes(name)) continue;
-    any_high = true;
-    all_utf8 = all_utf8 && is_valid_utf8(name);
-    all_euc = all_euc && is_valid_eucjp(name);
-    euc_hint = euc_hint || sjis_implausible(name);
-  }
-  if (!any_high) return Charset::kCp932;
-  if (all_utf8) return Charset::kUtf8;
-  if (all_euc && euc_hint) return Charset::kEucJp;
+  if (os_id == 0) return any_high_ && all_utf8_ ? Charset::kUtf8 : Charset::kCp932;
+  if (!any_high_) return Charset::kCp932;
+  if (all_utf8_) return Charset::kUtf8;
+  if (all_euc_ && euc_hint_) return Charset::kEucJp;
   return Charset::kCp932;
 }
 
@@ -319,6 +313,12 @@ size_t bidi_control_at(std::string_view utf8, size_t i) {
   char32_t c;
   size_t n = decode_utf8(utf8, i, c);
   return n && is_bidi_control(c) ? n : 0;
+}
+
+Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id) {
+  CharsetVote vote;
+  for (const std::string& name : raw_names) vote.add(name);
+  return vote.decide(os_id);
 }
 
 std::string printable(std::string_view utf8) {

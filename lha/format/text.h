@@ -17,6 +17,16 @@ std::string from_utf8(std::string_view utf8, Charset to);
 // (DOS/Windows archives hold CP932; Unix ones may hold UTF-8 or EUC-JP; the
 // rule is spelled out in text.cpp).
 Charset guess_charset(const std::vector<std::string>& raw_names, uint8_t os_id);
+// The same guess made one name at a time, for a walk that keeps no names:
+// add() every stored name, then decide() with the archive's OS id.
+class CharsetVote {
+ public:
+  void add(std::string_view raw_name);
+  Charset decide(uint8_t os_id) const;
+
+ private:
+  bool any_high_ = false, all_utf8_ = true, all_euc_ = true, euc_hint_ = false;
+};
 // True when bytes is well-formed UTF-8 (no overlongs, surrogates or values
 // past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);

@@ -254,7 +254,7 @@ TEST(Add, FailuresLeaveTheArchiveAsItWas) {
        lha::kErrReadInput, "gone.txt"},
       {"no wildcard match", "", arc, q(t.path() / "src" / "*.zzz"), lha::kErrReadInput, "*.zzz"},
       {"itself", "", arc, q(text) + " " + q(arc), lha::kErrSelfAdd, "arc.lzh"},
-      {"damaged archive", "", cut, q(text), lha::kErrData, "cut.lzh"},
+      {"damaged archive", "", cut, q(text), lha::kErrDamaged, "cut.lzh"},
       {"not an archive", "", text, q(t.path() / "src"), lha::kErrNotArchive, "notes.txt"},
       {"bad level", "-h3 ", arc, q(text), lha::kErrUsage, ""},
       {"bad method", "-o4 ", arc, q(text), lha::kErrUsage, ""},

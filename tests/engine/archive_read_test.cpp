@@ -1,5 +1,5 @@
-// read_archive on hand-made archives: where it finds the start, how it stops
-// on damage, the archive-wide charset, and open_entry's bounds.
+// read_archive on hand-made archives: where it finds the start, what it keeps
+// of a damaged one, the archive-wide charset, and open_entry's bounds.
 #include <gtest/gtest.h>
 
 #include "header_builder.h"
@@ -57,7 +57,7 @@ TEST(ReadArchive, PlainAndAfterStub) {
   }
 }
 
-TEST(ReadArchive, StopsOnDamageKeepingWhatWasRead) {
+TEST(ReadArchive, DamageKeepsWhatCanBeRead) {
   Bytes one = stored("a.txt", "hello");
   Bytes two = stored("b.txt", "world");
   Bytes broken_two = two;
@@ -68,9 +68,9 @@ TEST(ReadArchive, StopsOnDamageKeepingWhatWasRead) {
     size_t entries;
     lha::Result damage;
   } cases[] = {
-      {"bad second header", one + broken_two + kEnd, 1, lha::kErrBadHeader},
-      {"garbage after the last entry", one + "garbage that is no header", 1, lha::kErrBadHeader},
-      {"data cut short", one + two.substr(0, two.size() - 2), 2, lha::kErrData},
+      {"bad second header", one + broken_two + kEnd, 1, lha::kErrDamaged},
+      {"garbage after the last entry", one + "garbage that is no header", 1, lha::kErrDamaged},
+      {"data cut short", one + two.substr(0, two.size() - 2), 2, lha::kErrDamaged},
       {"Ctrl-Z padding is no damage", one + kEnd + Bytes(100, '\x1A'), 1, lha::kOk},
       {"zero padding is no damage", one + Bytes(127, '\0'), 1, lha::kOk},
   };
@@ -82,6 +82,49 @@ TEST(ReadArchive, StopsOnDamageKeepingWhatWasRead) {
     if (c.damage != lha::kOk) {
       EXPECT_FALSE(a.damage_text.empty());
     }
+  }
+}
+
+// Sizes come from the archive: a 64-bit packed size that wraps the next
+// header's offset back onto this header (or an earlier one), or claims more
+// than the file holds, must end the walk, not loop it or read past the end.
+TEST(ReadArchive, EverySizeIsCheckedAgainstTheFile) {
+  // A 5-byte stored entry whose extended header 0x42 claims `packed`.
+  auto sized = [](int level, uint64_t packed) {
+    Bytes sizes;
+    put64(sizes, packed);
+    put64(sizes, 5);
+    Fields f{.method = "-lh0-", .packed = 5, .original = 5, .time = 1};
+    return level == 2 ? level2(f, {{0x01, "w.txt"}, {0x42, sizes}})
+                      : level1(f, "w.txt", {{0x42, sizes}});
+  };
+  // The packed size that puts the next header at offset 0: 2^64 minus the
+  // bytes up to the data (level 1 counts its extended headers in it too).
+  auto wrapping = [&](int level, const Bytes& before) {
+    Bytes h = sized(level, 0);
+    uint64_t ext = level == 1 ? h.size() - (uint8_t(h[0]) + 2) : 0;
+    return uint64_t{0} - (before.size() + h.size()) + ext;
+  };
+  const Bytes one = stored("a.txt", "hello");
+  struct Case {
+    const char* what;
+    Bytes before;
+    int level;
+    uint64_t packed;
+  } cases[] = {
+      {"level 2, back onto itself", "", 2, wrapping(2, "")},
+      {"level 1, back onto itself", "", 1, wrapping(1, "")},
+      {"level 2, back onto the entry before", one, 2, wrapping(2, one)},
+      {"level 2, 2^63 bytes", "", 2, uint64_t{1} << 63},
+      {"level 2, 2^64 - 1 bytes", "", 2, ~uint64_t{0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = c.before + sized(c.level, c.packed) + "hello" + kEnd;
+    lha::Archive a = read(bytes);
+    EXPECT_LE(a.entries.size(), c.before.empty() ? 1u : 2u);
+    EXPECT_NE(a.damage, lha::kOk);
+    for (const lha::Entry& e : a.entries) EXPECT_LE(e.data_offset, bytes.size());
   }
 }
 

@@ -38,7 +38,7 @@ struct Override {
 //    where the reference wrote stripped names or left placeholders.
 //  - badterm: control characters in a name become '_'.
 //  - truncated: the data is cut short; the reference left a partial file,
-//    we leave none.
+//    we leave none, and call the archive damaged.
 //  - lhark04d lh7/lh7_long, lh2_222 easubdir: the reference decodes them
 //    wrongly or fails; every CRC must check here. easubdir's "subdir" is a
 //    folder entry carrying OS/2 extended attributes.
@@ -55,7 +55,7 @@ const std::vector<Override>& overrides() {
       {"regression/badterm.lzh",
        lha::kOk,
        {{"tmp", {'d'}}, {"tmp/_]2;malicious__", {'f', 0, kEmpty}}}},
-      {"regression/truncated.lzh", lha::kErrData, {}},
+      {"regression/truncated.lzh", lha::kErrDamaged, {}},
       {"lhark04d/lh7.lzh", lha::kOk, {{"GPL-2", {'f', 18092, kGpl2}}}},
       {"lhark04d/lh7_long.lzh", lha::kOk, {{"LONG.TXT", {'f', 399527, kAnyDigest}}}},
       {"lh2_222/easubdir.lzh",

@@ -77,7 +77,7 @@ TEST(Delete, LeavesTheArchiveAloneWhenItCannotDoItAll) {
   } cases[] = {
       {"no match", arc, "zzz yyy", lha::kErrNoMatch},
       {"no names", arc, "", lha::kErrUsage},
-      {"damaged", cut, "a.txt", lha::kErrData},
+      {"damaged", cut, "a.txt", lha::kErrDamaged},
       {"missing archive", t.path() / "none.lzh", "a.txt", lha::kErrOpenArchive},
   };
   for (const Case& c : cases) {

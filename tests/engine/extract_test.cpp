@@ -174,7 +174,7 @@ TEST(Extract, RegressionArchives) {
       {"badterm.lzh", lha::kOk, {{"tmp", {'d'}}, {"tmp/_]2;malicious__", {'f', 0, empty}}}, {}},
       {"symlink2.lzh", lha::kErrUnsafePath, {}, {"etc"}},
       {"symlink3.lzh", lha::kErrUnsafePath, {}, {"etc"}},
-      {"truncated.lzh", lha::kErrData, {}, {"gpl-2"}},
+      {"truncated.lzh", lha::kErrDamaged, {}, {"gpl-2"}},
 #ifndef _WIN32
       // The link is made last; a file of its name is never replaced by it.
       {"symlink1.lzh", lha::kWarnSkipped, {{"foo.txt", {'f', 12, "*"}}}, {"foo.txt"}},
@@ -262,12 +262,14 @@ TEST(Extract, DamagedPmarcEntryFailsAlone) {
     std::string bytes;
     const char* named;
     size_t files;  // what is left: the good entries
+    int code = lha::kErrData;
   } cases[] = {
       {"-pm1- copy from before the start", patched(mtcd, doc, std::string(2, '\0')), "MTCD.DOC", 1},
       {"-pm1- bits flipped: CRC error", patched(mtcd, doc + 300, "\x55\xAA"), "MTCD.DOC", 1},
       {"-pm2- a code symbol with no meaning", patched(hello_entry, hi, "\xF8\x00") + pm2,
        "HELLO.TXT", 1},
-      {"-pm2- truncated", hello_entry + pm2.substr(0, pm2.size() / 2), "GPL-2.", 1},
+      // The file itself is cut short: damaged.
+      {"-pm2- truncated", hello_entry + pm2.substr(0, pm2.size() / 2), "GPL-2.", 1, lha::kErrDamaged},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -275,7 +277,7 @@ TEST(Extract, DamagedPmarcEntryFailsAlone) {
     lha_test::write_file(t.path() / "a.pma", c.bytes);
     lha::CommandOutput out =
         lha_test::run("x \"" + lha_test::u8(t.path() / "a.pma") + "\" \"" + t.base() + "out/\"");
-    EXPECT_EQ(out.code, lha::kErrData) << out.text;
+    EXPECT_EQ(out.code, c.code) << out.text;
     EXPECT_NE(out.text.find(c.named), std::string::npos) << out.text;
     EXPECT_EQ(lha_test::scan_tree(t.path() / "out").size(), c.files) << out.text;
   }

@@ -1,7 +1,8 @@
 // Replays every input kept in tests/fuzz/regressions (findings of the
-// archive fuzz target, minimised, and a few hand-made hostile archives)
-// through the target's own steps: read, decode all, `l`, `v`, `t`. Under the
-// sanitizer tier this is the fuzz target without the fuzzer.
+// archive fuzz targets, minimised, and a few hand-made hostile archives)
+// through the target's own steps: read, decode all, `l`, `v`, `t`; the
+// resync target's (resync_*) through its steps. Under the sanitizer tier
+// this is the fuzz targets without the fuzzer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 
 #include "tests/engine/command_fixture.h"
 #include "tests/fuzz/fuzz_steps.h"
+#include "tests/fuzz/resync_steps.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ class FuzzRegression : public testing::TestWithParam<std::string> {};
 
 TEST_P(FuzzRegression, FinishesWithAReadSideAnswer) {
   std::string bytes = lha_test::read_file(regressions_dir() / GetParam());
+  if (GetParam().rfind("resync_", 0) == 0) {  // the resync target's: the damage between two entries
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (const std::string& f : lha_fuzz::resync_steps(data, bytes.size())) ADD_FAILURE() << f;
+    return;
+  }
   lha_test::TempDir tmp;
   lha_fuzz::StepsReport r = lha_fuzz::run_steps(reinterpret_cast<const uint8_t*>(bytes.data()),
                                                 bytes.size(), tmp.base() + "input.lzh");

@@ -179,6 +179,37 @@ TEST(ParseHeader, EachLevel) {
   }
 }
 
+// A level-1 header's Windows stamps replace its DOS stamp only where they are
+// a time: anything outside 1970 .. 9999 (a stamp is 64 unsigned bits) keeps
+// the DOS stamp, without overflowing on the way.
+TEST(ParseHeader, WindowsStampBoundaries) {
+  constexpr uint64_t kEpoch = 116444736000000000, kSecond = 10000000;
+  const int64_t last_second = utc(9999, 12, 31, 23, 59, 59);
+  struct Case {
+    const char* what;
+    uint64_t stamp;
+    std::optional<int64_t> utc;  // nullopt: the DOS stamp stays
+  } cases[] = {
+      {"zero", 0, std::nullopt},
+      {"the 1970 epoch itself", kEpoch, std::nullopt},
+      {"one second after the epoch", kEpoch + kSecond, 1},
+      {"2001, with a fraction", kEpoch + uint64_t(kWall) * kSecond + 9999999, kWall},
+      {"the last second of 9999", kEpoch + uint64_t(last_second) * kSecond, last_second},
+      {"the year 10000", kEpoch + uint64_t(last_second + 1) * kSecond, std::nullopt},
+      {"2^63 - 1", (uint64_t{1} << 63) - 1, std::nullopt},
+      {"2^63", uint64_t{1} << 63, std::nullopt},
+      {"2^64 - 1", ~uint64_t{0}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    lha::Entry e =
+        parse(level1(Fields{.time = kDos}, "t", {{0x41, filetimes(c.stamp, c.stamp, 0)}}));
+    EXPECT_EQ(e.win_mtime, c.stamp);
+    EXPECT_EQ(e.mtime, c.utc.value_or(kWall));
+    EXPECT_EQ(e.mtime_is_local, !c.utc.has_value());
+  }
+}
+
 TEST(ParseHeader, EndOfArchive) {
   MemFile end(Bytes(1, '\0'));
   EXPECT_FALSE(lha::parse_header(end, 0).has_value());
@@ -210,6 +241,11 @@ TEST(ParseHeader, DamageIsBadHeader) {
   bad_sum[1] ^= 1;
   Bytes bad_crc = level2(Fields{}, {{0x01, "x"}});
   bad_crc[bad_crc.size() - 3] ^= 1;  // a byte of the name
+  // The type of the CRC extended header damaged: the check must not go
+  // with it (as 0x40 it would read as an attribute, as 0x01 a name).
+  Bytes crc_type = level2(Fields{}, {{0x01, "x"}});
+  ASSERT_EQ(crc_type[26], '\0');
+  crc_type[26] = 0x40;
   Bytes long_name = level0(Fields{}, "abc");
   long_name[21] = 10;
   set_checksum(long_name);
@@ -228,6 +264,7 @@ TEST(ParseHeader, DamageIsBadHeader) {
 
   expect_bad(bad_sum, "level 0/1 checksum");
   expect_bad(bad_crc, "level 2 header CRC");
+  expect_bad(crc_type, "level 2 header CRC's type");
   expect_bad(long_name, "name past the header");
   expect_bad(level4, "unknown level");
   expect_bad(no_method, "no method id");

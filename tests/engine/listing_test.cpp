@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "command_fixture.h"
+#include "lha/archive/archive.h"
 #include "lha/common/result.h"
+#include "lha/sys/fs.h"
 
 namespace {
 
@@ -237,3 +239,48 @@ TEST(Listing, VerboseEndsWithTheComment) {
 }
 
 }  // namespace
+
+// A listing of every entry is printed as the archive is walked, in pieces
+// where the caller takes the text so, and is the same text, byte for byte,
+// as the listing of the archive read whole. Here the first non-ASCII name
+// could be Shift-JIS or EUC-JP and only a later one decides (EUC-JP): those
+// entries wait for the walk's end.
+TEST(Listing, AsWalkedIsTheListingOfTheWholeArchive) {
+  std::vector<lha_test::FixtureEntry> entries;
+  for (int i = 0; i < 1200; ++i) {
+    std::string n = std::to_string(10000 + i);
+    entries.push_back({.name = (i < 600 ? "d/ascii" : "d/\xE0\xA1") + n + ".txt",
+                       .data = n.substr(0, i % 5),
+                       .mtime = 1262304000u + 3600u * static_cast<uint32_t>(i)});
+  }
+  entries.push_back({.name = "\xA4\xA2.txt", .data = "a"});  // Shift-JIS would not read it
+  lha_test::TempDir t;
+  const std::string arc = t.base() + "many.lzh";
+  lha_test::write_file(lha_test::from_u8(arc), lha_test::build_lzh(entries));
+
+  auto f = lha::fs::open_read(arc);
+  lha::Archive whole = lha::read_archive(*f);
+  ASSERT_EQ(whole.charset, lha::Charset::kEucJp);
+  std::vector<const lha::Entry*> all;
+  for (const lha::Entry& e : whole.entries) all.push_back(&e);
+  for (const char* line : {"l -x1 ", "v ", "l "}) {
+    SCOPED_TRACE(line);
+    std::string want;
+    lha::append_listing(want, all, {.full_paths = line[2] == '-', .verbose = line[0] == 'v'});
+    std::vector<std::string> pieces;
+    lha::CommandContext ctx;
+    ctx.text_out = [&](std::string_view s, bool problem) {
+      EXPECT_FALSE(problem) << s;
+      pieces.emplace_back(s);
+    };
+    lha::CommandOutput out = lha::run_command(line + ("\"" + arc + "\""), ctx);
+    EXPECT_EQ(out.code, lha::kOk) << out.text;
+    std::string got;
+    for (const std::string& p : pieces) {
+      EXPECT_EQ(p.back(), '\n');
+      got += p;
+    }
+    EXPECT_FALSE(pieces.empty());
+    EXPECT_EQ(got + out.text, want);
+  }
+}

@@ -136,7 +136,7 @@ TEST(Sfx, RefusesWhatItCannotMake) {
     int code;
   } cases[] = {
       {"unknown stub", "s " + q(arc) + " " + q(t.path()) + "/ -jw9", lha::kErrUsage},
-      {"damaged", "s " + q(t.path() / "cut.lzh") + " " + q(t.path()) + "/", lha::kErrData},
+      {"damaged", "s " + q(t.path() / "cut.lzh") + " " + q(t.path()) + "/", lha::kErrDamaged},
       {"a file for the folder", "s " + q(arc) + " " + q(arc) + "/", lha::kErrWrite},
       {"no archive", "s " + q(t.path() / "none.lzh") + " " + q(t.path()) + "/", lha::kErrOpenArchive},
       {"over itself", "s " + q(t.path() / program_name("self")) + " " + q(t.path()) + "/",

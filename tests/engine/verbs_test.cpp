@@ -218,15 +218,21 @@ TEST(AddVerbs, NewerByTheStoredTimesResolution) {
   }
 }
 
-TEST(AddVerbs, CreateReplacesAnyArchiveButNothingElse) {
+TEST(AddVerbs, CreateReplacesAnArchiveButNothingElse) {
   Start s;
   std::string whole = lha_test::read_file(s.arc);
   sfs::path cut = s.t.path() / "cut.lzh", text = s.t.path() / "notes.txt";
-  lha_test::write_file(cut, whole.substr(0, whole.size() - 3));  // damaged: c drops it all anyway
+  lha_test::write_file(cut, whole.substr(0, whole.size() - 3));
   lha_test::write_file(text, "not an archive");
-  auto r = lha_test::run("c " + q(cut) + " " + q(s.w) + "/ n.txt");
+  auto r = lha_test::run("c " + q(s.arc) + " " + q(s.w) + "/ n.txt");
   EXPECT_EQ(r.code, 0) << r.text;
-  EXPECT_EQ(contents(cut, s.t.path() / "x"), std::vector<std::string>{"n.txt=n new"});
+  EXPECT_EQ(contents(s.arc, s.t.path() / "x"), std::vector<std::string>{"n.txt=n new"});
+  // A damaged archive is kept for a tool that may read more of it: c says
+  // how to get out what can be read.
+  r = lha_test::run("c " + q(cut) + " " + q(s.w) + "/ n.txt");
+  EXPECT_EQ(r.code, lha::kErrDamaged) << r.text;
+  EXPECT_NE(r.text.find("with x"), std::string::npos) << r.text;
+  EXPECT_EQ(lha_test::read_file(cut), whole.substr(0, whole.size() - 3));
   EXPECT_EQ(lha_test::run("c " + q(text) + " " + q(s.w) + "/ n.txt").code, lha::kErrNotArchive);
   EXPECT_EQ(lha_test::read_file(text), "not an archive");
   // A new archive: a DOS archive's OS id does not carry over.

@@ -1,23 +1,27 @@
-// What the archive fuzz target does with one input, shared with the gtest
+// What the archive fuzz targets do with one input, shared with the gtest
 // that replays tests/fuzz/regressions, so a fixed finding stays fixed under
 // the normal build too.
 //
-// The input is read as an archive from memory, every entry is decoded to its
-// end and its CRC checked (the way the `t` command does it), and then the
-// commands `l`, `v` and `t` run over the same bytes written to a file. The
-// names are put through the extraction path rules (both platforms') and
-// the result checked, which fuzzes `x`'s safety without writing files. Any
-// lha::Error is an answer; what comes back in `faults` is a bug: the engine
-// broke its own contract or two of its paths disagree. Crashes, leaks and
-// other exceptions are left to propagate for the sanitizers and the caller.
+// reader_steps works in memory: the input is read as an archive, what the
+// walk promises is checked (headers in order, data inside the file, damage
+// reported where it was skipped), the walk that keeps no entries must see
+// the same, the listing must keep its shape, the names are put through the
+// extraction path rules (both platforms': `x`'s safety without writing
+// files), and the entries are decoded and their CRCs checked, up to a byte
+// budget the caller gives (the fuzz target a small one: the decoders have
+// targets of their own). run_steps adds the commands `l`, `v` and `t` over
+// the same bytes written to a file, with the whole budget. Any lha::Error is
+// an answer; what comes back in `faults` is a bug: the engine broke its own
+// contract or two of its paths disagree. Crashes, leaks and other exceptions
+// are left to propagate for the sanitizers and the caller.
 //
 // A few bytes of -lh5- can declare (and truly hold) gigabytes, so decoding
-// is bounded by what the headers declare: archives declaring more than
-// kFullBudget in all are only decoded kPrefix bytes per entry, and `t` is
-// skipped for them.
+// is bounded by what the headers declare: an archive declaring more than the
+// budget is decoded only in part, and `t` is skipped for it.
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstddef>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -26,6 +30,7 @@
 
 #include "lha/archive/archive.h"
 #include "lha/commands/command.h"
+#include "lha/commands/listing.h"
 #include "lha/common/progress.h"
 #include "lha/common/result.h"
 #include "lha/format/crc16.h"
@@ -36,7 +41,6 @@
 namespace lha_fuzz {
 
 constexpr uint64_t kFullBudget = 8u << 20;
-constexpr uint64_t kPrefix = 1u << 20;
 
 struct StepsReport {
   int read_code = lha::kOk;  // the Error read_archive threw, else the archive's damage
@@ -130,7 +134,7 @@ class CheckedProgress final : public lha::Progress {
 inline bool read_side_code(int code) {
   switch (code) {
     case lha::kOk: case lha::kWarnSkipped: case lha::kErrOpenArchive: case lha::kErrNotArchive:
-    case lha::kErrBadHeader: case lha::kErrData: case lha::kErrUnsupported:
+    case lha::kErrBadHeader: case lha::kErrData: case lha::kErrUnsupported: case lha::kErrDamaged:
       return true;
     default:
       return false;
@@ -150,8 +154,110 @@ inline int run_cli(const std::string& line, StepsReport& r) {
   return out.code;
 }
 
-inline StepsReport run_steps(const uint8_t* data, size_t size, const std::string& temp_path) {
-  StepsReport r;
+// What read_archive promises about what it read: headers in order, each
+// entry's data inside the file (but a last one the file cuts short, which a
+// damage says), no entry inside another's data (but one whose data a damage
+// says ended early, that damage running from its header to the next) or
+// inside a skipped range.
+inline void check_walk(const lha::Archive& a, uint64_t size, StepsReport& r) {
+  auto fault = [&](const std::string& what) { r.faults.push_back("walk: " + what); };
+  if ((a.damage == lha::kErrDamaged) == a.damaged.empty() ||
+      (a.damage != lha::kOk && a.damage != lha::kErrDamaged))
+    fault("damage code " + std::to_string(a.damage) + " with " +
+          std::to_string(a.damaged.size()) + " places");
+  if (a.count != a.entries.size()) fault("count " + std::to_string(a.count));
+  uint64_t end_of_last = 0, last_header = 0;
+  auto ended_early = [&](uint64_t next_header) {
+    for (const lha::Damage& d : a.damaged)
+      if (d.offset == last_header && d.length == next_header - last_header) return true;
+    return false;
+  };
+  for (size_t i = 0; i < a.entries.size(); ++i) {
+    const lha::Entry& e = a.entries[i];
+    const std::string at = " at " + std::to_string(e.header_offset);
+    const bool overlaps = i > 0 && e.header_offset < end_of_last &&
+                          !(e.header_offset > last_header && ended_early(e.header_offset));
+    if (overlaps || e.data_offset != e.header_offset + e.header_size || e.header_size == 0)
+      fault("header offsets out of order" + at);
+    last_header = e.header_offset;
+    bool inside = e.data_offset <= size && e.packed_size <= size - e.data_offset;
+    bool cut_short = i + 1 == a.entries.size() && !a.damaged.empty() &&
+                     a.damaged.back().offset == e.header_offset;
+    if (!inside && !cut_short) fault("data past the end of the file" + at);
+    end_of_last = inside ? e.data_offset + e.packed_size : size;
+    for (const lha::Damage& d : a.damaged)
+      if (e.header_offset > d.offset && e.header_offset - d.offset < d.length)
+        fault("an entry inside a damaged range" + at);
+  }
+  uint64_t prev_end = 0;
+  for (const lha::Damage& d : a.damaged) {
+    if (d.offset < prev_end || d.offset > size || d.length > size - d.offset || d.length == 0)
+      fault("damaged range " + std::to_string(d.offset) + "+" + std::to_string(d.length));
+    prev_end = d.offset + std::min(d.length, size - std::min(d.offset, size));
+  }
+  if (a.end > size || a.trailing > size) fault("end or trailing past the file");
+}
+
+// The walk that keeps no entries sees what read_archive read, in order, with
+// the same names, and the same damage.
+inline void check_walked(const uint8_t* data, size_t size, const lha::Archive& a, int read_code,
+                         StepsReport& r) {
+  MemView f(data, size);
+  size_t i = 0;
+  auto fault = [&](const std::string& what) { r.faults.push_back("walk_archive: " + what); };
+  lha::Archive w;
+  try {
+    w = lha::walk_archive(f, [&](const lha::Entry& e) {
+      if (i >= a.entries.size()) {
+        if (i == a.entries.size()) fault("more entries than read_archive");
+        ++i;
+        return;
+      }
+      const lha::Entry& x = a.entries[i++];
+      if (e.header_offset != x.header_offset || e.path != x.path ||
+          e.packed_size != x.packed_size || e.symlink_target != x.symlink_target ||
+          e.comment != x.comment)
+        fault("entry " + std::to_string(i - 1) + " differs: " + e.path + " / " + x.path);
+    });
+  } catch (const lha::Error& err) {
+    if (err.code() != read_code) fault("threw " + std::to_string(err.code()));
+    return;
+  }
+  if (read_code != lha::kOk && read_code != a.damage)
+    fault("did not throw " + std::to_string(read_code));
+  if (w.count != a.entries.size() || i != a.entries.size()) fault("entry count");
+  if (w.damaged.size() != a.damaged.size() || w.trailing != a.trailing || w.charset != a.charset)
+    fault("damage, trailing bytes or charset differ");
+}
+
+// The listing keeps its shape whatever the names: headings, two lines per
+// entry, the closing lines; no name line that the program would take for
+// the closing dashes.
+inline void check_listing(const lha::Archive& a, StepsReport& r) {
+  std::vector<const lha::Entry*> all;
+  for (const lha::Entry& e : a.entries) all.push_back(&e);
+  for (bool verbose : {false, true}) {
+    std::string text;
+    lha::append_listing(text, all, {.full_paths = true, .verbose = verbose});
+    size_t lines = 0, at = 0;
+    for (size_t nl; (nl = text.find('\n', at)) != std::string::npos; at = nl + 1, ++lines)
+      if (lines >= 3 && lines < 3 + 2 * all.size() && (lines - 3) % 2 == 0 && text[at] == '-')
+        r.faults.push_back("listing: a name line begins with '-': " + text.substr(at, nl - at));
+    if (lines != 5 + 2 * all.size() || at != text.size())
+      r.faults.push_back("listing: " + std::to_string(lines) + " lines for " +
+                         std::to_string(all.size()) + " entries");
+  }
+}
+
+// The part that needs no file: read, check the walk, walk again without
+// keeping entries (when compare_walks), lay out the listing, check every
+// name's extraction path, decode. Unless every entry fits the limits
+// (r.full), only entries of at most entry_limit bytes are decoded (a decoder
+// works a chunk ahead, so a prefix of a large one costs as much as 64 KiB),
+// at most max_decoded of them and total_limit bytes in all.
+inline lha::Archive reader_steps(const uint8_t* data, size_t size, StepsReport& r,
+                                 uint64_t entry_limit, uint64_t total_limit,
+                                 size_t max_decoded = SIZE_MAX, bool compare_walks = true) {
   MemView f(data, size);
   lha::Archive a;
   try {
@@ -161,15 +267,14 @@ inline StepsReport run_steps(const uint8_t* data, size_t size, const std::string
     if (err.code() == lha::kErrInternal) r.faults.push_back(std::string("read: ") + err.what());
   }
   r.entries = a.entries.size();
+  int thrown = r.read_code;
   if (r.read_code == lha::kOk) r.read_code = a.damage;
+  check_walk(a, size, r);
+  if (compare_walks) check_walked(data, size, a, thrown, r);
+  check_listing(a, r);
 
-  uint64_t prev = 0, declared = 0;
-  for (size_t i = 0; i < a.entries.size(); ++i) {
-    const lha::Entry& e = a.entries[i];
-    if ((i > 0 && e.header_offset <= prev) || e.data_offset != e.header_offset + e.header_size ||
-        e.header_size == 0)
-      r.faults.push_back("header offsets out of order at " + std::to_string(e.header_offset));
-    prev = e.header_offset;
+  uint64_t declared = 0;
+  for (const lha::Entry& e : a.entries) {
     check_safe_path(e.path, false, r);
     check_safe_path(e.path, true, r);
     if (!e.symlink_target.empty() && e.symlink_target[0] == '/' &&
@@ -181,18 +286,33 @@ inline StepsReport run_steps(const uint8_t* data, size_t size, const std::string
                     [](char c) { return static_cast<unsigned char>(c) < 0x20; }) &&
         lha::symlink_target_safe(e.path, e.symlink_target))
       r.faults.push_back("link target with a control byte accepted: " + lha::printable(e.symlink_target));
-    if (testable(e)) declared += std::min<uint64_t>(e.original_size, kFullBudget + 1);
+    if (testable(e)) declared += std::min<uint64_t>(e.original_size, total_limit + 1);
   }
-  r.full = declared <= kFullBudget;
-
+  r.full = declared <= total_limit &&
+           declared <= entry_limit * std::max<size_t>(a.entries.size(), 1) &&
+           a.entries.size() <= max_decoded;
+  uint64_t budget = total_limit;
+  size_t decoded = 0;
   for (const lha::Entry& e : a.entries) {
     if (!testable(e)) continue;
-    if (decode_one(f, e, r.full ? e.original_size : std::min(e.original_size, kPrefix), r))
+    if (!r.full && (e.original_size > entry_limit || e.original_size > budget)) continue;
+    if (decoded++ == max_decoded) break;
+    const uint64_t limit = e.original_size;
+    budget -= std::min(budget, limit);
+    if (decode_one(f, e, limit, r))
       ++r.decoded;
     else if (r.full)
       ++r.bad;
   }
+  return a;
+}
 
+// Everything: the part in memory with the whole budget, then the commands
+// `l`, `v` and `t` over the same bytes written to temp_path, which must
+// agree with it.
+inline StepsReport run_steps(const uint8_t* data, size_t size, const std::string& temp_path) {
+  StepsReport r;
+  reader_steps(data, size, r, kFullBudget, kFullBudget);
   {
     std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

@@ -157,6 +157,29 @@ TEST_F(Dll, RetryAfterACutListsAgainOnlyWhenTheArchiveChanged) {
   EXPECT_NE(text.find("MS-DOS"), std::string::npos) << text;
 }
 
+// A damaged archive lists what could be read, with its own code: a cut
+// listing of it is cut like any other, so the program asks for the rest, and
+// it is refused by a write command, byte for byte unchanged.
+TEST_F(Dll, DamagedArchiveListsWhatCanBeReadAndIsNotRewritten) {
+  std::string bytes = lha_test::build_lzh({{.name = "first.txt", .data = "1", .os = 'M'},
+                                           {.name = "middle.txt", .data = "2", .os = 'M'},
+                                           {.name = "last.txt", .data = "3", .os = 'M'}});
+  size_t middle = bytes.find("-lh0-", bytes.find("-lh0-") + 1) - 2;
+  std::fill(bytes.begin() + middle, bytes.begin() + middle + 24, '\0');
+  const std::string arc = folder_ + "/damaged.lzh";
+  lha_test::write_file(lha_test::from_u8(arc), bytes);
+  const std::string line = "l " + arc + " -x1";
+  std::string text;
+  ASSERT_EQ(call(line, 50), lha::kErrOutputCut);
+  ASSERT_EQ(call(line, needed_(), &text), lha::kErrDamaged) << text;
+  EXPECT_NE(text.find("\nfirst.txt\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nlast.txt\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("   2 files"), std::string::npos) << text;
+  EXPECT_NE(text.find("damage at offset " + std::to_string(middle)), std::string::npos) << text;
+  EXPECT_EQ(call("d " + arc + " last.txt", 20000, &text), lha::kErrDamaged) << text;
+  EXPECT_EQ(lha_test::read_file(lha_test::from_u8(arc)), bytes);
+}
+
 TEST_F(Dll, ExtractsIntoAJapaneseFolder) {
   std::string out = folder_ + "/\xE5\x87\xBA\xE5\x8A\x9B";  // 出力
   std::filesystem::create_directories(lha_test::from_u8(out));
