@@ -41,17 +41,6 @@ std::optional<Entry> try_parse(File& f, uint64_t offset) {
   return e;
 }
 
-size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
-  f.seek(offset);
-  size_t done = 0;
-  while (done < n) {
-    size_t k = f.read(buf + done, n - done);
-    if (k == 0) break;
-    done += k;
-  }
-  return done;
-}
-
 // A good header at offset whose successor is the end or another good header.
 bool is_archive_start(File& f, uint64_t offset, uint64_t file_size) {
   auto e = try_parse(f, offset);

@@ -65,17 +65,6 @@ bool known_method(const uint8_t* p) {
   return parse_method(id) != Method::kUnknown;
 }
 
-size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
-  f.seek(offset);
-  size_t done = 0;
-  while (done < n) {
-    size_t k = f.read(buf + done, n - done);
-    if (k == 0) break;
-    done += k;
-  }
-  return done;
-}
-
 }  // namespace
 
 bool looks_like_header(const uint8_t* p) {

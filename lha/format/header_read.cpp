@@ -54,17 +54,6 @@ uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8)
 uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
 uint64_t le64(const uint8_t* p) { return le32(p) | static_cast<uint64_t>(le32(p + 4)) << 32; }
 
-size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
-  f.seek(offset);
-  size_t done = 0;
-  while (done < n) {
-    size_t k = f.read(buf + done, n - done);
-    if (k == 0) break;
-    done += k;
-  }
-  return done;
-}
-
 // Makes h the header's first `total` bytes, of which `got` are in h already.
 // Grows h in place: a walk over many headers reuses one buffer. A size the
 // file cannot hold fails before any room is made for it.

@@ -46,6 +46,18 @@ class File : public InStream, public OutStream {
   virtual bool named_by(const std::string&) { return false; }
 };
 
+// Up to n bytes of f from offset on, fewer only at the end of the file.
+inline size_t read_at(File& f, uint64_t offset, uint8_t* buf, size_t n) {
+  f.seek(offset);
+  size_t done = 0;
+  while (done < n) {
+    size_t k = f.read(buf + done, n - done);
+    if (k == 0) break;
+    done += k;
+  }
+  return done;
+}
+
 struct FileInfo {
   bool exists = false;
   bool is_dir = false;
