@@ -5,6 +5,7 @@
 
 #include "archiver/names.h"
 #include "archiver/open.h"
+#include "archiver/outside_path.h"
 #include "form/texts.h"
 #include "ops/ops.h"
 #include "ops/paths.h"
@@ -38,9 +39,19 @@ std::string FindViewer(FormState& f) {
 
 }  // namespace
 
-std::vector<std::string> SplitCommandLine(const std::string& text) {
-  std::vector<size_t> at;  // byte offset of each character
-  for (size_t i = 0; i < text.size(); i += CharLen(text, i)) at.push_back(i);
+namespace {
+
+// Length of the character at i: a CP932 lead byte and its trail byte, or a
+// UTF-16 surrogate pair, are one character.
+size_t CharAt(const std::string& s, size_t i) { return CharLen(s, i); }
+size_t CharAt(const std::u16string& s, size_t i) {
+  return s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size() ? 2 : 1;
+}
+
+template <class Text>
+std::vector<Text> SplitAtColons(const Text& text) {
+  std::vector<size_t> at;  // offset of each character
+  for (size_t i = 0; i < text.size(); i += CharAt(text, i)) at.push_back(i);
   const size_t chars = at.size();
   // Substring of `len` characters from character `from` (0-based).
   auto mid = [&](size_t from, size_t len) {
@@ -56,7 +67,7 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
     return chars;
   };
 
-  std::vector<std::string> paths;
+  std::vector<Text> paths;
   size_t p = 0;
   for (size_t c = colon(p); c < chars; c = colon(p)) {
     // The drive letter in front of the colon; a leading colon starts at 0.
@@ -69,15 +80,26 @@ std::vector<std::string> SplitCommandLine(const std::string& text) {
   return paths;
 }
 
-std::string UnquoteCommandLine(const std::string& raw) {
-  std::string r;
-  for (char c : raw) {
+template <class Text>
+Text Unquote(const Text& raw) {
+  Text r;
+  for (auto c : raw) {
     if (c != '"') r += c;  // 0x22 is never half of a double-byte character
   }
-  size_t b = r.find_first_not_of(" \t");
-  if (b == std::string::npos) return std::string();
-  return r.substr(b, r.find_last_not_of(" \t") - b + 1);
+  size_t b = r.find_first_not_of(Text{' ', '\t'});
+  if (b == Text::npos) return Text();
+  return r.substr(b, r.find_last_not_of(Text{' ', '\t'}) - b + 1);
 }
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& text) { return SplitAtColons(text); }
+std::vector<std::u16string> SplitCommandLine(const std::u16string& text) {
+  return SplitAtColons(text);
+}
+
+std::string UnquoteCommandLine(const std::string& raw) { return Unquote(raw); }
+std::u16string UnquoteCommandLine(const std::u16string& raw) { return Unquote(raw); }
 
 std::string UpperSjis(const std::string& s) {
   std::string r = s;
@@ -93,11 +115,21 @@ void StartUp(FormState& f) {
   f.TempTextPath = pf.system.GetEnv(texts::kTmpVar) + texts::kTempTextName;
   pf.archiver.UnLhaSetCursorMode(1);
 
-  std::string raw = pf.system.CommandLine();
+  std::u16string raw = pf.system.CommandLine();
   if (raw.empty()) return;
   pf.clipboard.SetText(raw);  // what the user gave, quotes and all
-  std::string cmd = UnquoteCommandLine(raw);
-  f.ArgFiles = SplitCommandLine(cmd);
+  // Cut while still UTF-16, so that each path is known for what it is; a
+  // path with no CP932 form refuses the whole command line: it is listed or
+  // added exactly as given, or not at all.
+  std::u16string line = UnquoteCommandLine(raw);
+  std::vector<std::u16string> outside = SplitCommandLine(line);
+  const size_t n = outside.size();
+  // One path: the whole line is the archive, whatever stands before its drive.
+  if (n == 1 && line != outside[0]) outside.push_back(line);
+  auto paths = Cp932PathsOrSay(f, outside);
+  if (!paths) return;
+  f.ArgFiles.assign(paths->begin(), paths->begin() + n);
+  const std::string cmd = n == 1 ? paths->back() : std::string();
   // One path naming an archive anywhere in it: ".LZH", or PMarc's ".PMA",
   // which the library reads as well.
   const std::string upper = UpperSjis(cmd);

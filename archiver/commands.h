@@ -37,7 +37,8 @@ inline std::string DeleteCommand(const std::string& archive, const std::string& 
 }
 inline std::string ShowCommand(const std::string& archive, const std::string& folder,
                                const std::string& name) {
-  return EntryCommand("e -m2", archive, folder, name);
+  // Into a folder made empty for it: overwriting (-c) skips nothing.
+  return EntryCommand("e -c -m2", archive, folder, name);
 }
 inline std::string AddCommand(const std::string& archive, const std::string& file) {
   return "a " + Quote(archive) + " " + Quote(file);

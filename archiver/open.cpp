@@ -7,6 +7,7 @@
 
 #include "archiver/commands.h"
 #include "archiver/listing.h"
+#include "archiver/outside_path.h"
 #include "archiver/unlha.h"
 #include "form/texts.h"
 
@@ -23,6 +24,7 @@ void OpenArchive(FormState& f) {
   d.MaxFileSize = 1024;
   int err = f.platform.dialog.ShowOpen(d);
   if (err == 0) {
+    if (!TakeChosenPath(f, d)) return;  // said why; the open archive stays
     f.ArchivePath = d.FileName;
   } else if (err == kCancelError) {
     f.ArchivePath.clear();

@@ -20,6 +20,8 @@ inline constexpr char kMessageTitle[] = "SORVLIST";
 inline constexpr char kErr[] = "err";
 // "ファイルを表示できません"  Read text found no file to show (the row's name follows)
 inline constexpr char kCannotShow[] = "\x83t\x83@\x83\x43\x83\x8B\x82\xF0\x95\x5C\x8E\xA6\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+// "Shift-JIS で表せないパスは扱えません"  a path from outside that CP932 cannot spell (the paths follow)
+inline constexpr char kNoCp932Path[] = "Shift-JIS \x82\xC5\x95\x5C\x82\xB9\x82\xC8\x82\xA2\x83p\x83X\x82\xCD\x88\xB5\x82\xA6\x82\xDC\x82\xB9\x82\xF1";
 // "表示するプログラムを起動できません"  the program associated with text files did not start
 inline constexpr char kViewerNotStarted[] = "\x95\x5C\x8E\xA6\x82\xB7\x82\xE9\x83v\x83\x8D\x83O\x83\x89\x83\x80\x82\xF0\x8BN\x93\xAE\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 // "ＭＳ ゴシック"  window font, 9 pt, charset 128

@@ -2,6 +2,7 @@
 // one command per file. Runs at start-up before the window shows, so it sets
 // no pointer of its own (the library shows its busy cursor).
 #include "archiver/commands.h"
+#include "archiver/outside_path.h"
 #include "archiver/unlha.h"
 #include "form/texts.h"
 #include "ops/ops.h"
@@ -20,7 +21,7 @@ void AddFiles(FormState& f) {
   d.FilterIndex = 1;
   d.Flags = 4;  // hide read-only; no question before an existing file
   d.CancelError = true;
-  if (f.platform.dialog.ShowSave(d) != 0) return;
+  if (f.platform.dialog.ShowSave(d) != 0 || !TakeChosenPath(f, d)) return;
   for (const std::string& file : f.ArgFiles) RunOrReport(f, AddCommand(d.FileName, file));
 }
 

@@ -3,6 +3,7 @@
 #include "ops/paths.h"
 
 #include "archiver/names.h"
+#include "archiver/outside_path.h"
 
 namespace sorvane {
 
@@ -47,7 +48,7 @@ std::string ShowSaveDialog(FormState& f, const std::string& proposed, const std:
   d.FilterIndex = 1;
   d.Flags = 4;  // hide read-only; no overwrite prompt, no must-exist check
   d.CancelError = true;
-  if (f.platform.dialog.ShowSave(d) != 0) return std::string();
+  if (f.platform.dialog.ShowSave(d) != 0 || !TakeChosenPath(f, d)) return std::string();
   return d.FileName;
 }
 

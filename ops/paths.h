@@ -20,7 +20,8 @@ std::string& StripSlash(std::string& path);
 std::string FolderOf(const std::string& path);
 
 // Asks for a target path with CMDialog1 as a save dialog; "" on cancel or
-// failure, which report nothing.
+// failure, which report nothing, and for a path with no CP932 form, which
+// is said.
 std::string ShowSaveDialog(FormState& f, const std::string& proposed, const std::string& filter,
                            const std::string& initial_folder, const std::string& title);
 

@@ -11,6 +11,7 @@
 #include "platform/win32/file_dialog.h"
 #include "platform/win32/services.h"
 #include "platform/win32/shell.h"
+#include "platform/win32/view_folders.h"
 #include "platform/win32/win.h"
 #include "platform/win32/window.h"
 
@@ -46,6 +47,15 @@ std::wstring ProgramFolder() {
   return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
+std::wstring EnvironmentValue(const wchar_t* name) {
+  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return {};
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(name, value.data(), n);
+  value.resize(n);
+  return value;
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
@@ -63,10 +73,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
     archiver = &missing;
   }
 
+  // Read text's folders: what earlier runs left goes first; ours go when
+  // this object does, after the last window.
+  ViewFolders view_folders;
+  ViewFolders::SweepStale(EnvironmentValue(L"TMP"));
+
   FileDialog dialog(owner);
   Clipboard clipboard(owner);
-  Shell shell;
-  System system(Sjis(ArgumentsOf(GetCommandLineW())));
+  Shell shell(view_folders);
+  System system(ArgumentsOf(GetCommandLineW()), view_folders);
   Help help(owner);
   Pointer pointer;
   Messages messages(owner);

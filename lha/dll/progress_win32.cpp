@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include "lha/format/text.h"
 #include "lha/sys/utf16_win32.h"
 
 namespace lha {
@@ -40,7 +41,7 @@ class WindowProgress : public Progress {
       std::lock_guard<std::mutex> lock(mutex_);
       if (name != name_utf8_) {
         name_utf8_ = name;
-        name_ = widen(name);
+        name_ = widen(printable(name));  // as listings show it: no control reorders the line
       }
       done_ = done;
       total_ = total;

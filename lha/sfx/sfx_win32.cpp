@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lha/common/result.h"
+#include "lha/sfx/progress_label.h"
 #include "lha/sfx/sfx_extract.h"
 #include "lha/sys/utf16_win32.h"
 
@@ -96,7 +97,7 @@ class ProgressWindow final : public lha::Progress {
   bool update(const std::string& name, uint64_t done, uint64_t total) override {
     if (name != shown_) {
       shown_ = name;
-      SetWindowTextW(label_, lha::widen(name).c_str());
+      SetWindowTextW(label_, lha::sfx::progress_label(name).c_str());
     }
     WPARAM pos = total ? static_cast<WPARAM>(done * 1000 / total) : 0;
     SendMessageW(bar_, PBM_SETPOS, pos, 0);

@@ -14,7 +14,11 @@ namespace sorvane::win32 {
 void Clipboard::SetText(const std::string& sjis) {
   // The model's text may carry the library's NUL and whatever followed it;
   // plain text ends at the first NUL anyway.
-  std::wstring text = Wide(sjis.substr(0, sjis.find('\0')));
+  SetText(Utf16(Wide(sjis.substr(0, sjis.find('\0')))));
+}
+
+void Clipboard::SetText(const std::u16string& utf16) {
+  std::wstring text = Wide(utf16.substr(0, utf16.find(u'\0')));
   // Another program may hold the clipboard for a moment.
   bool open = false;
   for (int attempt = 0; attempt < 10 && !(open = OpenClipboard(owner_.hwnd)); ++attempt) Sleep(20);

@@ -9,6 +9,7 @@ class Clipboard : public IClipboard {
  public:
   explicit Clipboard(const Owner& owner) : owner_(owner) {}
   void SetText(const std::string& sjis) override;
+  void SetText(const std::u16string& text) override;
 
  private:
   const Owner& owner_;

@@ -15,12 +15,32 @@ std::wstring Wide(const std::string& sjis) {
   return w;
 }
 
-std::string Sjis(const std::wstring& wide) {
+namespace {
+
+// WC_NO_BEST_FIT_CHARS: without it U+00A5 becomes "\" and U+00A6 "|", and a
+// path turns into another one; the default character tells the rest.
+std::string Convert(const std::wstring& wide, BOOL* used_default) {
   if (wide.empty()) return {};
-  int n = WideCharToMultiByte(kCp932, 0, wide.data(), int(wide.size()), nullptr, 0, nullptr, nullptr);
+  int n = WideCharToMultiByte(kCp932, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), nullptr,
+                              0, nullptr, used_default);
   std::string s(size_t(n), '\0');
-  WideCharToMultiByte(kCp932, 0, wide.data(), int(wide.size()), s.data(), n, nullptr, nullptr);
+  WideCharToMultiByte(kCp932, WC_NO_BEST_FIT_CHARS, wide.data(), int(wide.size()), s.data(), n,
+                      nullptr, used_default);
   return s;
+}
+
+}  // namespace
+
+std::string Sjis(const std::wstring& wide) { return Convert(wide, nullptr); }
+
+bool ExactSjis(const std::wstring& wide, std::string& sjis) {
+  BOOL used_default = FALSE;
+  std::string s = Convert(wide, &used_default);
+  // Back to the same text, too: a character the tables map one way only
+  // (best fit left out or not) is no exact form.
+  if (used_default || (!wide.empty() && s.empty()) || Wide(s) != wide) return false;
+  sjis = std::move(s);
+  return true;
 }
 
 std::string Sjis(const wchar_t* wide) { return wide ? Sjis(std::wstring(wide)) : std::string(); }

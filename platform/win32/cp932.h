@@ -7,8 +7,12 @@
 namespace sorvane::win32 {
 
 std::wstring Wide(const std::string& sjis);
+// Never best-fitted: a character with no CP932 form becomes '?', not a
+// look-alike ("\u00A5" would be "\", a path separator).
 std::string Sjis(const std::wstring& wide);
 std::string Sjis(const wchar_t* wide);
+// The exact CP932 form of wide; false when some character has none.
+bool ExactSjis(const std::wstring& wide, std::string& sjis);
 
 // The model's UTF-16 (char16_t) and Windows' (wchar_t, also 16 bits).
 inline std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }

@@ -62,7 +62,7 @@ int FileDialog::Show(CommonDialog& d, bool save) {
 
   BOOL ok = save ? GetSaveFileNameW(&ofn) : GetOpenFileNameW(&ofn);
   if (ok) {
-    d.FileName = Sjis(file.data());
+    d.ChosenPath = Utf16(file.data());
     d.FilterIndex = int(ofn.nFilterIndex);
     return 0;
   }

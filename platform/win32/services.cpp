@@ -26,4 +26,10 @@ void Messages::Show(const std::string& sjis_text) {
   MessageBoxW(owner_.hwnd, Wide(sjis_text).c_str(), L"SORVLIST", MB_OK);
 }
 
+void Messages::ShowNamed(const std::string& sjis_text, const std::vector<std::u16string>& names) {
+  std::wstring text = Wide(sjis_text);
+  for (const std::u16string& name : names) text += L"\n" + Wide(name);
+  MessageBoxW(owner_.hwnd, text.c_str(), L"SORVLIST", MB_OK);
+}
+
 }  // namespace sorvane::win32

@@ -29,6 +29,7 @@ class Messages : public IMessageBox {
  public:
   explicit Messages(const Owner& owner) : owner_(owner) {}
   void Show(const std::string& sjis_text) override;
+  void ShowNamed(const std::string& sjis_text, const std::vector<std::u16string>& names) override;
 
  private:
   const Owner& owner_;

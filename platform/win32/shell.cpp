@@ -28,7 +28,7 @@ int Shell::FindExecutable(const std::string& file, const std::string& dir, std::
   return int(reinterpret_cast<INT_PTR>(rc));
 }
 
-bool Shell::StartProgram(const std::u16string& command_line) {
+bool Shell::StartProgram(const std::u16string& command_line, const std::string& view_folder) {
   std::wstring cmd = Wide(command_line);
   std::vector<wchar_t> writable(cmd.begin(), cmd.end());
   writable.push_back(L'\0');
@@ -40,7 +40,7 @@ bool Shell::StartProgram(const std::u16string& command_line) {
   if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
     return false;
   CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  folders_.Started(Wide(view_folder), pi.hProcess);
   return true;
 }
 
@@ -92,6 +92,29 @@ bool System::CreateTextFile(const std::string& path, const std::string& text) {
 bool System::DeleteFile(const std::string& path) { return DeleteFileW(Wide(path).c_str()) != 0; }
 
 std::u16string System::Widen(const std::string& sjis) { return Utf16(Wide(sjis)); }
+
+bool System::ExactCp932(const std::u16string& text, std::string& sjis) {
+  return ExactSjis(Wide(text), sjis);
+}
+
+std::u16string System::ShortPath(const std::u16string& path) {
+  std::wstring w = Wide(path);
+  DWORD n = GetShortPathNameW(w.c_str(), nullptr, 0);
+  if (n == 0) return {};
+  std::wstring shorter(n, L'\0');
+  n = GetShortPathNameW(w.c_str(), shorter.data(), n);
+  if (n == 0 || n >= shorter.size()) return {};
+  shorter.resize(n);
+  return Utf16(shorter);
+}
+
+std::string System::MakeViewFolder(const std::string& parent) {
+  // The folder's own name is ASCII: its CP932 path is the parent's and it.
+  std::wstring made = folders_.Make(Wide(parent));
+  if (made.empty()) return {};
+  std::string sjis;
+  return ExactSjis(made, sjis) ? sjis : std::string();
+}
 
 bool System::FileExists(const std::u16string& path) {
   DWORD attr = GetFileAttributesW(Wide(path).c_str());

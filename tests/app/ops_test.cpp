@@ -169,9 +169,11 @@ TEST_F(Ops, DeleteWithNothingSelectedOnlyTurnsThePointer) {
 TEST_F(Ops, ShowTextExtractsIntoTmpAndStartsTheViewer) {
   struct Case { std::string temp, folder, document; };
   for (const Case& c : std::vector<Case>{
-           {"C:\\TEMP\\readme.txt", "\"C:\\TEMP\\\"", "\"C:\\TEMP\\README.TXT\""},
-           {"C:\\TEMP\\\\readme.txt", "\"C:\\TEMP\\\"", "\"C:\\TEMP\\README.TXT\""},
-           {"\\readme.txt", "\"\\\"", "\"\\README.TXT\""},
+           {"C:\\TEMP\\readme.txt", "\"C:\\TEMP\\Sorvane-view-1\\\"",
+            "\"C:\\TEMP\\Sorvane-view-1\\README.TXT\""},
+           {"C:\\TEMP\\\\readme.txt", "\"C:\\TEMP\\Sorvane-view-1\\\"",
+            "\"C:\\TEMP\\Sorvane-view-1\\README.TXT\""},
+           {"\\readme.txt", "\"\\Sorvane-view-1\\\"", "\"\\Sorvane-view-1\\README.TXT\""},
        }) {
     fakes::Fakes f;
     Form1 model(f.platform());
@@ -184,7 +186,7 @@ TEST_F(Ops, ShowTextExtractsIntoTmpAndStartsTheViewer) {
     f.window.rows[0].selected = true;
     model.List1_DblClick();
     EXPECT_EQ(f.log.Only({"busy", "UnLha", "start", "normal"}),
-              (Strings{"busy", "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" " + c.folder + " \"DOCS/README.TXT\"",
+              (Strings{"busy", "UnLha e -c -m2 --exact \"C:\\A\\ARC.LZH\" " + c.folder + " \"DOCS/README.TXT\"",
                        "start C:\\WINDOWS\\NOTEPAD.EXE " + c.document, "normal"}))
         << c.temp;
   }
@@ -201,10 +203,12 @@ TEST_F(Ops, ShowTextUsesEachRowsStoredName) {
   fx.window.Select({0, 1, 3});  // the totals row is no entry
   fx.archiver.replies = {fakes::Code(1), fakes::Code(0)};
   form.READ_P_Click();
-  const std::string e = "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\\" ";
-  EXPECT_EQ(Events(), (Strings{"busy", e + "\"A/LONGFILENAME.TXT\"", "msg err",
-                               "start V.EXE \"C:\\T\\LONGFILENAME.TXT\"",  // started after a failure too
-                               e + "\"C.TXT\"", "start V.EXE \"C:\\T\\C.TXT\"", "normal"}));
+  const std::string e = "UnLha e -c -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\Sorvane-view-";
+  const std::string no = std::string("msg ") + texts::kCannotShow + "\n";
+  EXPECT_EQ(Events(), (Strings{"busy", e + "1\\\" \"A/LONGFILENAME.TXT\"", "msg err",
+                               no + "A/LONGFILENA",  // failed: nothing to show
+                               e + "2\\\" \"C.TXT\"", "start V.EXE \"C:\\T\\Sorvane-view-2\\C.TXT\"",
+                               "normal"}));
 }
 
 TEST_F(Ops, ShowTextEdges) {
@@ -212,15 +216,17 @@ TEST_F(Ops, ShowTextEdges) {
   form.ViewerPath = "";  // nothing associated with text files: said once
   fx.window.Select({0, 1});
   form.READ_Click();
-  EXPECT_EQ(Events(), (Strings{"busy", "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"\\\" \"A.TXT\"",
+  EXPECT_EQ(Events(), (Strings{"busy",
+                               "UnLha e -c -m2 --exact \"C:\\A\\ARC.LZH\" \"\\Sorvane-view-1\\\" \"A.TXT\"",
                                std::string("msg ") + texts::kViewerNotStarted, "normal"}));
 
   fx.log.events.clear();
   form.ViewerPath = "C:\\NO\\VIEW.EXE";  // a program that does not start: the same
   fx.shell.can_start = false;
   form.READ_Click();
-  EXPECT_EQ(Events(), (Strings{"busy", "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"\\\" \"A.TXT\"",
-                               "start C:\\NO\\VIEW.EXE \"\\A.TXT\"",
+  EXPECT_EQ(Events(), (Strings{"busy",
+                               "UnLha e -c -m2 --exact \"C:\\A\\ARC.LZH\" \"\\Sorvane-view-2\\\" \"A.TXT\"",
+                               "start C:\\NO\\VIEW.EXE \"\\Sorvane-view-2\\A.TXT\"",
                                std::string("msg ") + texts::kViewerNotStarted, "normal"}));
 
   fx.log.events.clear();
@@ -238,20 +244,22 @@ TEST_F(Ops, ShowTextOpensTheFileTheLibraryWrote) {
   ShowRows({"caf??.txt", "DOCS/a?b.txt", "CON.txt"}, kArc);
   form.TempTextPath = "C:\\T\\readme.txt";
   form.ViewerPath = "C:\\V\\VIEW.EXE";
-  const std::string e = "e -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\\" ";
-  fx.archiver.targets = {{e + "\"caf??.txt\"", u"C:\\T\\caf\u00E9\u2603.txt"},
-                         {e + "\"DOCS/a?b.txt\"", u"C:\\T\\a_b.txt"},
-                         {e + "\"CON.txt\"", u"C:\\T\\_CON.txt"}};
+  auto e = [](int n) {
+    return "e -c -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\Sorvane-view-" + std::to_string(n) + "\\\" ";
+  };
+  fx.archiver.targets = {{e(1) + "\"caf??.txt\"", u"C:\\T\\Sorvane-view-1\\caf\u00E9\u2603.txt"},
+                         {e(2) + "\"DOCS/a?b.txt\"", u"C:\\T\\Sorvane-view-2\\a_b.txt"},
+                         {e(3) + "\"CON.txt\"", u"C:\\T\\Sorvane-view-3\\_CON.txt"}};
   fx.window.Select({0, 1, 2});
   form.READ_Click();
   const std::string v = "start C:\\V\\VIEW.EXE ";
   EXPECT_EQ(fx.log.Only({"UnLha", "target", "start", "msg"}),
-            (Strings{"UnLha " + e + "\"caf??.txt\"", "target " + e + "\"caf??.txt\"",
-                     v + "\"C:\\T\\caf\xC3\xA9\xE2\x98\x83.txt\"",
-                     "UnLha " + e + "\"DOCS/a?b.txt\"", "target " + e + "\"DOCS/a?b.txt\"",
-                     v + "\"C:\\T\\a_b.txt\"",
-                     "UnLha " + e + "\"CON.txt\"", "target " + e + "\"CON.txt\"",
-                     v + "\"C:\\T\\_CON.txt\""}));
+            (Strings{"UnLha " + e(1) + "\"caf??.txt\"", "target " + e(1) + "\"caf??.txt\"",
+                     v + "\"C:\\T\\Sorvane-view-1\\caf\xC3\xA9\xE2\x98\x83.txt\"",
+                     "UnLha " + e(2) + "\"DOCS/a?b.txt\"", "target " + e(2) + "\"DOCS/a?b.txt\"",
+                     v + "\"C:\\T\\Sorvane-view-2\\a_b.txt\"",
+                     "UnLha " + e(3) + "\"CON.txt\"", "target " + e(3) + "\"CON.txt\"",
+                     v + "\"C:\\T\\Sorvane-view-3\\_CON.txt\""}));
 }
 
 // No file to show, because the extraction failed and left none or the
@@ -261,17 +269,61 @@ TEST_F(Ops, ShowTextSaysWhenThereIsNoFileToShow) {
   ShowRows({"GONE.TXT", "A/LONGFILENAME.TXT", "OK.TXT"}, kArc);
   form.TempTextPath = "C:\\T\\readme.txt";
   form.ViewerPath = "V.EXE";
-  const std::string e = "UnLha e -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\\" ";
+  auto e = [](int n) {
+    return "UnLha e -c -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\T\\Sorvane-view-" + std::to_string(n) +
+           "\\\" ";
+  };
   fx.archiver.replies = {fakes::Code(0x8016), fakes::Code(0), fakes::Code(0)};
-  fx.system.missing = {u"C:\\T\\GONE.TXT"};
-  fx.archiver.targets = {{e.substr(6) + "\"A/LONGFILENAME.TXT\"", u""}};
+  fx.archiver.targets = {{e(2).substr(6) + "\"A/LONGFILENAME.TXT\"", u""}};
   fx.window.rows[1].text = "LONGFI~1.TXT rest";  // the name the row shows
   fx.window.Select({0, 1, 2});
   form.READ_Click();
   const std::string no = std::string("msg ") + texts::kCannotShow + "\n";
-  EXPECT_EQ(Events(), (Strings{"busy", e + "\"GONE.TXT\"", "msg err", no + "GONE.TXT",
-                               e + "\"A/LONGFILENAME.TXT\"", no + "LONGFI~1.TXT", e + "\"OK.TXT\"",
-                               "start V.EXE \"C:\\T\\OK.TXT\"", "normal"}));
+  EXPECT_EQ(Events(), (Strings{"busy", e(1) + "\"GONE.TXT\"", "msg err", no + "GONE.TXT",
+                               e(2) + "\"A/LONGFILENAME.TXT\"", no + "LONGFI~1.TXT",
+                               e(3) + "\"OK.TXT\"", "start V.EXE \"C:\\T\\Sorvane-view-3\\OK.TXT\"",
+                               "normal"}));
+}
+
+// TMP is every program's: a file of the entry's name already there (newer,
+// so an extraction into TMP would skip and leave it, or planted by another
+// archive) is never what the viewer opens. Each row gets a folder of its own,
+// made empty, and the viewer only the file that row's command wrote in it.
+TEST_F(Ops, ShowTextOpensOnlyWhatThisCommandWrote) {
+  ShowRows({"README.TXT", "NOTES.TXT", "ODD.TXT", "LAST.TXT"}, kArc);
+  form.TempTextPath = "C:\\TEMP\\readme.txt";
+  form.ViewerPath = "V.EXE";
+  fx.system.only_files = true;
+  fx.system.files = {u"C:\\TEMP\\README.TXT", u"C:\\TEMP\\NOTES.TXT", u"C:\\TEMP\\ODD.TXT"};
+  auto e = [](int n) {
+    return "e -c -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\TEMP\\Sorvane-view-" + std::to_string(n) + "\\\" ";
+  };
+  // NOTES.TXT fails (skipped, say); the library names ODD.TXT's file outside
+  // its folder, where a file of that name is.
+  fx.archiver.replies = {fakes::Code(0), fakes::Code(0x8016), fakes::Code(0), fakes::Code(0)};
+  fx.archiver.targets = {{e(3) + "\"ODD.TXT\"", u"C:\\TEMP\\ODD.TXT"}};
+  fx.window.Select({0, 1, 2, 3});
+  form.READ_Click();
+  const std::string no = std::string("msg ") + texts::kCannotShow + "\n";
+  EXPECT_EQ(fx.log.Only({"folder", "UnLha", "msg", "start"}),
+            (Strings{"folder C:\\TEMP\\Sorvane-view-1", "UnLha " + e(1) + "\"README.TXT\"",
+                     "start V.EXE \"C:\\TEMP\\Sorvane-view-1\\README.TXT\"",
+                     "folder C:\\TEMP\\Sorvane-view-2", "UnLha " + e(2) + "\"NOTES.TXT\"", "msg err",
+                     no + "NOTES.TXT",
+                     "folder C:\\TEMP\\Sorvane-view-3", "UnLha " + e(3) + "\"ODD.TXT\"", no + "ODD.TXT",
+                     "folder C:\\TEMP\\Sorvane-view-4", "UnLha " + e(4) + "\"LAST.TXT\"",
+                     "start V.EXE \"C:\\TEMP\\Sorvane-view-4\\LAST.TXT\""}));
+  // Each viewer keeps its own folder while it runs.
+  EXPECT_EQ(fx.shell.view_folders,
+            (Strings{"C:\\TEMP\\Sorvane-view-1", "C:\\TEMP\\Sorvane-view-4"}));
+
+  // No folder can be made: nothing runs, and the message says so.
+  fx.log.events.clear();
+  fx.system.can_make_folders = false;
+  for (auto& row : fx.window.rows) row.selected = false;
+  fx.window.Select({0});
+  form.READ_Click();
+  EXPECT_EQ(fx.log.Only({"folder", "UnLha", "msg", "start"}), (Strings{"folder none", no + "README.TXT"}));
 }
 
 TEST_F(Ops, AddFilesToTheChosenArchive) {

@@ -22,6 +22,25 @@ inline std::string Utf8(const std::u16string& s) {
   return out;
 }
 
+// UTF-8 as UTF-16: the tests write wide texts as UTF-8 literals.
+inline std::u16string Utf16(const std::string& s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char b = s[i];
+    int extra = b < 0x80 ? 0 : b < 0xE0 ? 1 : b < 0xF0 ? 2 : 3;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < s.size(); ++k) c = c << 6 | (s[i + k] & 0x3F);
+    i += extra + 1;
+    if (c >= 0x10000) {
+      out += char16_t(0xD800 + ((c - 0x10000) >> 10));
+      out += char16_t(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      out += char16_t(c);
+    }
+  }
+  return out;
+}
+
 struct EventLog {
   std::vector<std::string> events;
   void Add(std::string e) { events.push_back(std::move(e)); }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 
 #include "fakes/event_log.h"
 #include "platform/archiver.h"
@@ -45,6 +46,9 @@ class FakeArchiver : public IArchiver {
     return r;
   }
 
+  // The files the "e" and "x" commands that succeeded wrote.
+  std::set<std::u16string> written;
+
   int UnLha(const std::string& command, std::string& output, uint32_t size) override {
     calls.push_back({command, size, output.size()});
     log_.Add("UnLha " + command);
@@ -52,6 +56,9 @@ class FakeArchiver : public IArchiver {
     if (!replies.empty()) {
       r = replies.front();
       replies.pop_front();
+    }
+    if (r.code == 0 && (command.rfind("e ", 0) == 0 || command.rfind("x ", 0) == 0)) {
+      written.insert(Where(command));
     }
     if (!r.writes) return r.code;
     needed = static_cast<uint32_t>(r.text.size() + 1);
@@ -72,6 +79,11 @@ class FakeArchiver : public IArchiver {
   std::map<std::string, std::u16string> targets;  // by command line
   std::u16string TargetPath(const std::string& command) override {
     log_.Add("target " + command);
+    return Where(command);
+  }
+
+ private:
+  std::u16string Where(const std::string& command) const {
     if (auto it = targets.find(command); it != targets.end()) return it->second;
     // ... "FOLDER\" "NAME": the last two quoted tokens.
     size_t name_end = command.rfind('"');
@@ -85,7 +97,6 @@ class FakeArchiver : public IArchiver {
     return std::u16string(path.begin(), path.end());
   }
 
- private:
   EventLog& log_;
 };
 

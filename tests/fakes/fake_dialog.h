@@ -10,7 +10,7 @@ namespace sorvane::fakes {
 
 struct Answer {
   int code = 0;       // 0 OK, kCancelError cancel, other: a failure
-  std::string path;   // the full path chosen on OK
+  std::string path;   // the full path chosen on OK (UTF-8)
 };
 inline Answer Ok(std::string path) { return {0, std::move(path)}; }
 inline Answer Cancel() { return {kCancelError, {}}; }
@@ -36,7 +36,7 @@ class FakeDialog : public IFileDialog {
     Answer a = answers.empty() ? Cancel() : answers.front();
     if (!answers.empty()) answers.pop_front();
     if (a.code == kCancelError && !d.CancelError) return 0;
-    if (a.code == 0) d.FileName = a.path;
+    if (a.code == 0) d.ChosenPath = Utf16(a.path);
     return a.code;
   }
   EventLog& log_;

@@ -22,6 +22,9 @@ struct Fakes {
   FakeMessageBox msgbox{log};
   FakeWindow window{log};
 
+  Fakes() { system.written = &archiver.written; }
+  Fakes(const Fakes&) = delete;
+
   Platform platform() {
     return {archiver, dialog, clipboard, shell, system, help, pointer, msgbox, window};
   }

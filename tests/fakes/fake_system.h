@@ -22,6 +22,7 @@ class FakeClipboard : public IClipboard {
     texts.push_back(s);
     log_.Add("clipboard");
   }
+  void SetText(const std::u16string& s) override { SetText(Utf8(s)); }
 
  private:
   EventLog& log_;
@@ -37,6 +38,7 @@ class FakeShell : public IShell {
   };
   std::vector<Lookup> lookups;
   std::vector<std::string> started;  // UTF-8
+  std::vector<std::string> view_folders;  // the folder each start was given
   bool can_start = true;
 
   int FindExecutable(const std::string& file, const std::string& dir,
@@ -48,8 +50,9 @@ class FakeShell : public IShell {
     if (n < buffer.size()) buffer[n] = '\0';
     return 42;
   }
-  bool StartProgram(const std::u16string& command_line) override {
+  bool StartProgram(const std::u16string& command_line, const std::string& view_folder) override {
     started.push_back(Utf8(command_line));
+    view_folders.push_back(view_folder);
     log_.Add("start " + started.back());
     return can_start;
   }
@@ -61,16 +64,29 @@ class FakeShell : public IShell {
 class FakeSystem : public ISystem {
  public:
   explicit FakeSystem(EventLog& log) : log_(log) {}
-  std::string command_line;
+  std::string command_line;  // UTF-8
   std::string current = "C:\\WORK";
   std::string first_txt;  // what FirstFile("*.txt") finds
   std::map<std::string, std::string> env = {{"TMP", "C:\\TEMP"}};
   bool can_create = true;
   std::vector<std::string> patterns;
   std::set<std::u16string> missing;  // every other file is there
+  // With only_files, the files that are there: those listed, and what the
+  // archiver wrote (its `written`, linked by Fakes).
+  bool only_files = false;
+  std::set<std::u16string> files;
+  const std::set<std::u16string>* written = nullptr;
+  // The CP932 forms of the few non-ASCII characters the tests use; any other
+  // has none. And the 8.3 forms the file system gives, by path.
+  std::map<char16_t, std::string> cp932 = {
+      {u'\u3042', "\x82\xA0"}, {u'\u65E5', "\x93\xFA"}, {u'\u672C', "\x96\x7B"},
+      {u'\u8A9E', "\x8C\xEA"}, {u'\u30BD', "\x83\x5C"}};
+  std::map<std::u16string, std::u16string> short_paths;
+  bool can_make_folders = true;
+  int folders_made = 0;
   std::string thousands = ",";
 
-  std::string CommandLine() override { return command_line; }
+  std::u16string CommandLine() override { return Utf16(command_line); }
   std::string CurrentDirectory() override { return current; }
   std::string FirstFile(const std::string& pattern) override {
     patterns.push_back(pattern);
@@ -94,7 +110,38 @@ class FakeSystem : public ISystem {
     for (unsigned char c : sjis) w += c < 0x80 ? char16_t(c) : u'\uFFFD';
     return w;
   }
-  bool FileExists(const std::u16string& path) override { return !missing.count(path); }
+  bool ExactCp932(const std::u16string& text, std::string& sjis) override {
+    std::string out;
+    for (char16_t c : text) {
+      if (c < 0x80) {
+        out += char(c);
+      } else if (auto it = cp932.find(c); it != cp932.end()) {
+        out += it->second;
+      } else {
+        return false;
+      }
+    }
+    sjis = out;
+    return true;
+  }
+  std::u16string ShortPath(const std::u16string& path) override {
+    log_.Add("short " + Utf8(path));
+    auto it = short_paths.find(path);
+    return it == short_paths.end() ? std::u16string() : it->second;
+  }
+  std::string MakeViewFolder(const std::string& parent) override {
+    if (!can_make_folders) {
+      log_.Add("folder none");
+      return {};
+    }
+    std::string path = parent + "\\Sorvane-view-" + std::to_string(++folders_made);
+    log_.Add("folder " + path);
+    return path;
+  }
+  bool FileExists(const std::u16string& path) override {
+    if (!only_files) return !missing.count(path);
+    return files.count(path) || (written && written->count(path));
+  }
   std::string ThousandsSeparator() override { return thousands; }
 
  private:
@@ -126,6 +173,12 @@ class FakeMessageBox : public IMessageBox {
   void Show(const std::string& text) override {
     shown.push_back(text);
     log_.Add("msg " + text);
+  }
+  // Recorded as the text, then each name (UTF-8) on a line of its own.
+  void ShowNamed(const std::string& text, const std::vector<std::u16string>& names) override {
+    std::string all = text;
+    for (const std::u16string& n : names) all += "\n" + Utf8(n);
+    Show(all);
   }
 
  private:
