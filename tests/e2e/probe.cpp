@@ -27,6 +27,11 @@
 //   menu-closed MS            waits until no menu window is visible
 //   remove PATH               deletes a file; %VARIABLES% in PATH are expanded
 //   listing DLL ARCHIVE       the text UnLha of DLL gives for "l ARCHIVE -x1"
+//   plant PATH TEXT           writes TEXT (UTF-8) to PATH, dated 2100 (newer
+//                             than any entry); %VARIABLES% expanded
+//   read PATH                 the bytes of the file, as they are
+//   find PATTERN              the names FindFirstFile gives, one a line
+//   shortpath PATH            the 8.3 form GetShortPathNameW gives
 //
 // Handles are printed and read in hex. Text is UTF-8.
 #include <windows.h>
@@ -240,6 +245,50 @@ int main() {
     return DeleteFileW(path) || GetLastError() == ERROR_FILE_NOT_FOUND ? 0 : 1;
   }
   if (cmd == L"listing") return Listing(arg(2), arg(3));
+  auto expanded = [&](size_t i) {
+    wchar_t path[MAX_PATH * 2] = {};
+    ExpandEnvironmentStringsW(arg(i).c_str(), path, MAX_PATH * 2);
+    return std::wstring(path);
+  };
+  if (cmd == L"plant") {
+    HANDLE h = CreateFileW(expanded(2).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 1;
+    std::string text = Utf8(arg(3));
+    DWORD written = 0;
+    WriteFile(h, text.data(), DWORD(text.size()), &written, nullptr);
+    SYSTEMTIME st{2100, 1, 5, 1, 0, 0, 0, 0};
+    FILETIME ft;
+    SystemTimeToFileTime(&st, &ft);
+    SetFileTime(h, nullptr, nullptr, &ft);
+    CloseHandle(h);
+    return 0;
+  }
+  if (cmd == L"read") {
+    HANDLE h = CreateFileW(expanded(2).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return 1;
+    char buf[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) Out(std::string(buf, got));
+    CloseHandle(h);
+    return 0;
+  }
+  if (cmd == L"find") {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(expanded(2).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    do Out(Utf8(fd.cFileName) + "\n");
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return 0;
+  }
+  if (cmd == L"shortpath") {
+    wchar_t out[MAX_PATH * 2] = {};
+    DWORD n = GetShortPathNameW(arg(2).c_str(), out, MAX_PATH * 2);
+    if (n == 0 || n >= MAX_PATH * 2) return 1;
+    Out(Utf8(out) + "\n");
+    return 0;
+  }
   fprintf(stderr, "e2e_probe: unknown command\n");
   return 2;
 }
