@@ -56,7 +56,7 @@ TEST(Commands, EveryPathAndNameIsQuoted) {
            {DeleteCommand("C:\\A\\ARC.LZH", "C:\\A", "OLD.TXT"),
             "d --exact \"C:\\A\\ARC.LZH\" \"C:\\A\\\" \"OLD.TXT\""},
            {ShowCommand("C:\\A\\ARC.LZH", "C:\\TEMP", "README.TXT"),
-            "e -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\TEMP\\\" \"README.TXT\""},
+            "e -c -m2 --exact \"C:\\A\\ARC.LZH\" \"C:\\TEMP\\\" \"README.TXT\""},
            {AddCommand("C:\\X.LZH", "C:\\DATA\\NOTE.TXT"), "a \"C:\\X.LZH\" \"C:\\DATA\\NOTE.TXT\""},
            {SfxCommand("C:\\DATA\\ARC.LZH", "C:\\DATA"), "s \"C:\\DATA\\ARC.LZH\" \"C:\\DATA\\\" -jw2"},
            {ExtractCommand("", "", "-X.TXT"), "x -c --exact \"\" \"\\\" \"-X.TXT\""},
