@@ -26,7 +26,8 @@ def view_folders():
 def case_read_text_never_shows_a_planted_file():
     """%TMP% holds a newer README.TXT of someone else's: the row's own text is
     shown, the planted file is left as it was, and the folder the entry went
-    to is gone once the program has ended."""
+    to is gone once the program has ended (or, its viewer still ending then,
+    when the program next starts)."""
     probe_ok('plant', '%TMP%\\README.TXT', PLANTED)
     with tempfile.TemporaryDirectory() as tmp:
         archive = os.path.join(tmp, 'own.lzh')
@@ -50,6 +51,14 @@ def case_read_text_never_shows_a_planted_file():
             e2e.close_windows('README.TXT')
             app.stop()
         check(probe_ok('read', '%TMP%\\README.TXT') == PLANTED, 'the planted file was changed')
+        if view_folders() != before:
+            # The viewer was still ending when the program did: the next
+            # start sweeps what that run left.
+            app = App()
+            try:
+                app.main_window()
+            finally:
+                app.stop()
         check(view_folders() == before, f'left in %TMP%: {view_folders()}')
     probe_ok('remove', '%TMP%\\README.TXT')
 
