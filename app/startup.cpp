@@ -112,7 +112,11 @@ std::string UpperSjis(const std::string& s) {
 void StartUp(FormState& f) {
   Platform& pf = f.platform;
   f.ViewerPath = FindViewer(f);
-  f.TempTextPath = pf.system.GetEnv(texts::kTmpVar) + texts::kTempTextName;
+  // TMP comes from outside as well: its CP932 form, by its 8.3 name where
+  // it needs one. Without one there is no folder to show entries from
+  // (empty), and Read text says it cannot show them.
+  auto tmp = Cp932Path(pf.system, pf.system.GetEnv(texts::kTmpVar));
+  f.TempTextPath = tmp ? *tmp + texts::kTempTextName : std::string();
   pf.archiver.UnLhaSetCursorMode(1);
 
   std::u16string raw = pf.system.CommandLine();

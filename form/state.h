@@ -47,7 +47,9 @@ struct FormState {
   std::vector<std::string> EntryNames;
   PrefixTable Prefixes;         // NamePrefixes / PrefixCounts, numbering the ~n names
   std::string ViewerPath;       // program associated with .txt, found at start-up
-  std::string TempTextPath;     // %TMP% + "\readme.txt"; its folder receives shown entries
+  // %TMP% + "\readme.txt"; its folder receives shown entries. "" when TMP has
+  // no CP932 form.
+  std::string TempTextPath;
   std::vector<std::string> ArgFiles;  // paths cut from the command line, in order
   CommonDialog CMDialog1;       // the common dialog's settings, kept between uses
 };

@@ -52,7 +52,7 @@ bool ShowEntry(FormState& f, const std::string& temp, const std::string& stored,
   std::u16string path;
   if (!CanQuote(stored)) {
     pf.msgbox.Show(texts::kErr);  // as for a command that failed
-  } else if (!(folder = pf.system.MakeViewFolder(temp)).empty()) {
+  } else if (!f.TempTextPath.empty() && !(folder = pf.system.MakeViewFolder(temp)).empty()) {
     std::string command = ShowCommand(f.ArchivePath, folder, stored);
     if (RunOrReport(f, command)) path = WrittenFile(f, folder, command);
   }

@@ -29,7 +29,8 @@ class ISystem {
   virtual std::u16string CommandLine() = 0;
   virtual std::string CurrentDirectory() = 0;
   virtual std::string FirstFile(const std::string& pattern) = 0;  // "" when none
-  virtual std::string GetEnv(const std::string& name) = 0;        // "" when unset
+  // UTF-16, as Windows keeps it; "" when unset.
+  virtual std::u16string GetEnv(const std::string& name) = 0;
   virtual bool CreateTextFile(const std::string& path, const std::string& text) = 0;
   virtual bool DeleteFile(const std::string& path) = 0;
   // CP932 text as UTF-16, by the system's tables.

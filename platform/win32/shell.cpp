@@ -69,14 +69,14 @@ std::string System::FirstFile(const std::string& pattern) {
   return name;
 }
 
-std::string System::GetEnv(const std::string& name) {
+std::u16string System::GetEnv(const std::string& name) {
   std::wstring w = Wide(name);
   DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
   if (n == 0) return {};
   std::wstring value(n, L'\0');
   n = GetEnvironmentVariableW(w.c_str(), value.data(), n);
   value.resize(n);
-  return Sjis(value);
+  return Utf16(value);
 }
 
 bool System::CreateTextFile(const std::string& path, const std::string& text) {

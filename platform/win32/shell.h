@@ -27,7 +27,7 @@ class System : public ISystem {
   std::u16string CommandLine() override { return Utf16(command_line_); }
   std::string CurrentDirectory() override;
   std::string FirstFile(const std::string& pattern) override;
-  std::string GetEnv(const std::string& name) override;
+  std::u16string GetEnv(const std::string& name) override;
   bool CreateTextFile(const std::string& path, const std::string& text) override;
   bool DeleteFile(const std::string& path) override;
   std::u16string Widen(const std::string& sjis) override;

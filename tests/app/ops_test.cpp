@@ -213,6 +213,7 @@ TEST_F(Ops, ShowTextUsesEachRowsStoredName) {
 
 TEST_F(Ops, ShowTextEdges) {
   ShowRows({"A.TXT", "B.TXT"}, kArc);
+  form.TempTextPath = "\\readme.txt";  // TMP not set: the current drive's root
   form.ViewerPath = "";  // nothing associated with text files: said once
   fx.window.Select({0, 1});
   form.READ_Click();
@@ -317,7 +318,15 @@ TEST_F(Ops, ShowTextOpensOnlyWhatThisCommandWrote) {
   EXPECT_EQ(fx.shell.view_folders,
             (Strings{"C:\\TEMP\\Sorvane-view-1", "C:\\TEMP\\Sorvane-view-4"}));
 
-  // No folder can be made: nothing runs, and the message says so.
+  // No folder can be made (or TMP had no CP932 form): nothing runs, and the
+  // message says so.
+  fx.log.events.clear();
+  form.TempTextPath = "";
+  form.READ_Click();  // the four rows still selected
+  EXPECT_EQ(fx.log.Only({"folder", "UnLha", "msg", "start"}),
+            (Strings{no + "README.TXT", no + "NOTES.TXT", no + "ODD.TXT", no + "LAST.TXT"}));
+  form.TempTextPath = "C:\\TEMP\\readme.txt";
+
   fx.log.events.clear();
   fx.system.can_make_folders = false;
   for (auto& row : fx.window.rows) row.selected = false;

@@ -127,9 +127,13 @@ TEST_F(StartUp, ViewerAndTempPathEdges) {
            {"", "C:\\V.EXE", true, "C:\\V.EXE", "\\readme.txt"},
            {"C:\\TEMP", std::string(300, 'x'), true, "", "C:\\TEMP\\readme.txt"},  // no NUL
            {"C:\\TEMP", "C:\\V.EXE", false, "", "C:\\TEMP\\readme.txt"},  // read-only folder
+           // A user's folder CP932 lacks: by its 8.3 name, or none at all.
+           {"C:\\Users\\김\\Temp", "C:\\V.EXE", true, "C:\\V.EXE", "C:\\Users\\AD40~1\\Temp\\readme.txt"},
+           {"C:\\Users\\이\\Temp", "C:\\V.EXE", true, "C:\\V.EXE", ""},
        }) {
     fakes::Fakes f;
     if (c.tmp.empty()) f.system.env.clear(); else f.system.env["TMP"] = c.tmp;
+    f.system.short_paths[u"C:\\Users\\\uAE40\\Temp"] = u"C:\\Users\\AD40~1\\Temp";
     f.shell.association = c.association;
     f.system.can_create = c.can_create;
     Form1 model(f.platform());

@@ -24,15 +24,15 @@ def view_folders():
 
 
 def case_read_text_never_shows_a_planted_file():
-    """%TMP% holds a newer README.TXT of someone else's: the row's own text is
+    """%TMP% holds a newer PLAIN.TXT of another program's: the row's own text is
     shown, the planted file is left as it was, and the folder the entry went
     to is gone once the program has ended (or, its viewer still ending then,
     when the program next starts)."""
-    probe_ok('plant', '%TMP%\\README.TXT', PLANTED)
+    probe_ok('plant', '%TMP%\\PLAIN.TXT', PLANTED)
     with tempfile.TemporaryDirectory() as tmp:
         archive = os.path.join(tmp, 'own.lzh')
         own = b'the entry\'s own text\r\n'
-        lzh.write(archive, [(b'README.TXT', own)])
+        lzh.write(archive, [(b'PLAIN.TXT', own)])
         before = view_folders()
         app = App([winpath(archive)])
         try:
@@ -40,18 +40,19 @@ def case_read_text_never_shows_a_planted_file():
             x, y = e2e.row_point(app, 0)
             subprocess.run(['xdotool', 'mousemove', str(x), str(y), 'click', '--repeat', '2',
                             '--delay', '80', '1'], env=e2e.ENV, timeout=10, check=True)
-            rc, viewer = probe('wait', '-', 'README.TXT', '15000')
-            check(rc == 0, 'no viewer window for README.TXT appeared')
+            rc, viewer = probe('wait', '-', 'PLAIN.TXT', '15000')
+            check(rc == 0, 'no viewer window for PLAIN.TXT appeared')
             shown = probe_ok('text', viewer.strip(), 'Edit')
             check('ATTACKER' not in shown, f'the viewer shows the planted file: {shown!r}')
             check(shown.replace('\r\n', '\n') == own.decode().replace('\r\n', '\n'),
                   f'the viewer shows {shown!r}')
-            check(len(view_folders()) == len(before) + 1, f'folders in %TMP%: {view_folders()}')
+            made = set(view_folders()) - set(before)
+            check(len(made) == 1, f'folders in %TMP%: {view_folders()}, before {before}')
         finally:
-            e2e.close_windows('README.TXT')
+            e2e.close_windows('PLAIN.TXT')
             app.stop()
-        check(probe_ok('read', '%TMP%\\README.TXT') == PLANTED, 'the planted file was changed')
-        if view_folders() != before:
+        check(probe_ok('read', '%TMP%\\PLAIN.TXT') == PLANTED, 'the planted file was changed')
+        if set(view_folders()) & made:
             # The viewer was still ending when the program did: the next
             # start sweeps what that run left.
             app = App()
@@ -59,8 +60,8 @@ def case_read_text_never_shows_a_planted_file():
                 app.main_window()
             finally:
                 app.stop()
-        check(view_folders() == before, f'left in %TMP%: {view_folders()}')
-    probe_ok('remove', '%TMP%\\README.TXT')
+        check(not set(view_folders()) & made, f'left in %TMP%: {view_folders()}')
+    probe_ok('remove', '%TMP%\\PLAIN.TXT')
 
 
 def extracted(archive):

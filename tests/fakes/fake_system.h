@@ -67,7 +67,7 @@ class FakeSystem : public ISystem {
   std::string command_line;  // UTF-8
   std::string current = "C:\\WORK";
   std::string first_txt;  // what FirstFile("*.txt") finds
-  std::map<std::string, std::string> env = {{"TMP", "C:\\TEMP"}};
+  std::map<std::string, std::string> env = {{"TMP", "C:\\TEMP"}};  // UTF-8
   bool can_create = true;
   std::vector<std::string> patterns;
   std::set<std::u16string> missing;  // every other file is there
@@ -92,9 +92,9 @@ class FakeSystem : public ISystem {
     patterns.push_back(pattern);
     return first_txt;
   }
-  std::string GetEnv(const std::string& name) override {
+  std::u16string GetEnv(const std::string& name) override {
     auto it = env.find(name);
-    return it == env.end() ? std::string() : it->second;
+    return it == env.end() ? std::u16string() : Utf16(it->second);
   }
   bool CreateTextFile(const std::string& path, const std::string& text) override {
     log_.Add("create " + path);
