@@ -19,8 +19,13 @@ constexpr size_t kViewerRoom = 260;
 
 std::string FindViewer(FormState& f) {
   ISystem& sys = f.platform.system;
-  std::string cur = sys.CurrentDirectory();
-  std::string first = sys.FirstFile(texts::kTxtPattern);
+  // A folder or document that cannot be named exactly is not looked up:
+  // the probe would be made, and deleted, in another folder.
+  auto named_cur = Cp932Path(sys, sys.CurrentDirectory());
+  auto named_first = Cp932Path(sys, sys.FirstFile(texts::kTxtPattern));
+  if (!named_cur || !named_first) return std::string();
+  std::string cur = *named_cur;
+  const std::string& first = *named_first;
   std::string buffer(kViewerRoom, ' ');
   if (first.empty()) {
     StripSlash(cur);

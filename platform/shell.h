@@ -27,8 +27,9 @@ class ISystem {
   // The arguments as one string, as Windows gives them: UTF-16, so that a
   // path CP932 cannot spell is still known for what it is.
   virtual std::u16string CommandLine() = 0;
-  virtual std::string CurrentDirectory() = 0;
-  virtual std::string FirstFile(const std::string& pattern) = 0;  // "" when none
+  // UTF-16, as Windows gives them; the model decides their CP932 form.
+  virtual std::u16string CurrentDirectory() = 0;
+  virtual std::u16string FirstFile(const std::string& pattern) = 0;  // "" when none
   // UTF-16, as Windows keeps it; "" when unset.
   virtual std::u16string GetEnv(const std::string& name) = 0;
   virtual bool CreateTextFile(const std::string& path, const std::string& text) = 0;

@@ -44,24 +44,24 @@ bool Shell::StartProgram(const std::u16string& command_line, const std::string& 
   return true;
 }
 
-std::string System::CurrentDirectory() {
+std::u16string System::CurrentDirectory() {
   DWORD n = GetCurrentDirectoryW(0, nullptr);
   std::wstring w(n, L'\0');
   n = GetCurrentDirectoryW(n, w.data());
   w.resize(n);
-  return Sjis(w);
+  return Utf16(w);
 }
 
-std::string System::FirstFile(const std::string& pattern) {
+std::u16string System::FirstFile(const std::string& pattern) {
   // Ordinary files only: folders, hidden and system files are passed over.
   constexpr DWORD kNotOrdinary = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
   WIN32_FIND_DATAW fd;
   HANDLE h = FindFirstFileW(Wide(pattern).c_str(), &fd);
   if (h == INVALID_HANDLE_VALUE) return {};
-  std::string name;
+  std::u16string name;
   do {
     if (!(fd.dwFileAttributes & kNotOrdinary)) {
-      name = Sjis(fd.cFileName);
+      name = Utf16(fd.cFileName);
       break;
     }
   } while (FindNextFileW(h, &fd));

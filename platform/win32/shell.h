@@ -25,8 +25,8 @@ class System : public ISystem {
   System(std::wstring command_line, ViewFolders& folders)
       : command_line_(std::move(command_line)), folders_(folders) {}
   std::u16string CommandLine() override { return Utf16(command_line_); }
-  std::string CurrentDirectory() override;
-  std::string FirstFile(const std::string& pattern) override;
+  std::u16string CurrentDirectory() override;
+  std::u16string FirstFile(const std::string& pattern) override;
   std::u16string GetEnv(const std::string& name) override;
   bool CreateTextFile(const std::string& path, const std::string& text) override;
   bool DeleteFile(const std::string& path) override;

@@ -107,15 +107,25 @@ TEST_F(StartUp, ProbeFileOnlyWhenTheFolderHasNoTxt) {
             {"create C:\\WORK\\test.txt", "find test.txt", "delete C:\\WORK\\test.txt"}, "C:\\WORK"},
            {"C:\\", "", {"create C:\\test.txt", "find test.txt", "delete C:\\test.txt"}, "C:"},
            {"C:\\WORK", "README.TXT", {"find README.TXT"}, "C:\\WORK"},
+           // Named as CP932 cannot: by the 8.3 name, or not looked up at all (a
+           // best-fitted "C:\\a¥b" would put the probe in, and delete it
+           // from, C:\\a\\b).
+           {"C:\\김", "", {"create C:\\AD40~1\\test.txt", "find test.txt", "delete C:\\AD40~1\\test.txt"},
+            "C:\\AD40~1"},
+           {"C:\\a¥b", "", {}, ""},
+           {"C:\\WORK", "한.txt", {"find D55C~1.TXT"}, "C:\\WORK"},
+           {"C:\\WORK", "이.txt", {}, ""},
        }) {
     fakes::Fakes f;
     f.system.current = c.cur;
     f.system.first_txt = c.first;
+    f.system.short_paths = {{u"C:\\\uAE40", u"C:\\AD40~1"}, {u"\uD55C.txt", u"D55C~1.TXT"}};
     Form1 model(f.platform());
     model.Form_Load();
     EXPECT_EQ(f.log.Only({"create", "find", "delete"}), c.events) << c.cur << c.first;
-    ASSERT_EQ(f.shell.lookups.size(), 1u);
-    EXPECT_EQ(f.shell.lookups[0].dir, c.dir);
+    ASSERT_EQ(f.shell.lookups.size(), c.dir.empty() ? 0u : 1u);
+    if (!c.dir.empty()) EXPECT_EQ(f.shell.lookups[0].dir, c.dir);
+    EXPECT_EQ(model.ViewerPath, c.dir.empty() ? "" : "C:\\WINDOWS\\NOTEPAD.EXE");
     EXPECT_EQ(f.system.patterns, Strings{"*.txt"});
   }
 }

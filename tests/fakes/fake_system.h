@@ -65,7 +65,7 @@ class FakeSystem : public ISystem {
  public:
   explicit FakeSystem(EventLog& log) : log_(log) {}
   std::string command_line;  // UTF-8
-  std::string current = "C:\\WORK";
+  std::string current = "C:\\WORK";  // UTF-8, as first_txt
   std::string first_txt;  // what FirstFile("*.txt") finds
   std::map<std::string, std::string> env = {{"TMP", "C:\\TEMP"}};  // UTF-8
   bool can_create = true;
@@ -87,10 +87,10 @@ class FakeSystem : public ISystem {
   std::string thousands = ",";
 
   std::u16string CommandLine() override { return Utf16(command_line); }
-  std::string CurrentDirectory() override { return current; }
-  std::string FirstFile(const std::string& pattern) override {
+  std::u16string CurrentDirectory() override { return Utf16(current); }
+  std::u16string FirstFile(const std::string& pattern) override {
     patterns.push_back(pattern);
-    return first_txt;
+    return Utf16(first_txt);
   }
   std::u16string GetEnv(const std::string& name) override {
     auto it = env.find(name);
