@@ -159,7 +159,8 @@ size_t expected_entries(size_t have, uint64_t consumed, uint64_t remaining) {
 
 void convert_names(Entry& e, Charset cs) {
   if (e.path.empty()) e.path = to_utf8(e.raw_path, cs);
-  if (!e.raw_symlink_target.empty()) e.symlink_target = to_utf8(e.raw_symlink_target, cs);
+  if (!e.raw_symlink_target.empty() && e.symlink_target.empty())  // not from UTF-16
+    e.symlink_target = to_utf8(e.raw_symlink_target, cs);
   if (!e.raw_comment.empty()) e.comment = to_utf8(e.raw_comment, cs);
 }
 
@@ -277,7 +278,7 @@ Charset guess_archive_charset(const std::vector<Entry>& entries) {
   CharsetVote vote;
   for (const Entry& e : entries) {
     ++os_count[e.os_id];
-    if (!is_ascii(e.raw_path)) vote.add(e.raw_path);
+    if (!is_ascii(e.raw_path) && e.utf16 != Utf16Name::kUsed) vote.add(e.raw_path);
   }
   return vote.decide(common_os_id(os_count));
 }

@@ -248,7 +248,7 @@ Entry write_empty_entry(File& out, Entry e, const EntryWriteOptions& o, Progress
   e.header_offset = out.tell();
   e.header_size = write_header(out, e, o.header_level, o.charset);
   e.data_offset = e.header_offset + e.header_size;
-  e.level = static_cast<uint8_t>(o.header_level);
+  e.level = static_cast<uint8_t>(header_level_for(e, o.header_level));
   return e;
 }
 

@@ -363,6 +363,8 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
                             : write_empty_entry(rw.out(), e, opt.write, pm);
     sizes[i] = done.original_size;
     if (!quiet) report += describe(done, replacing);
+    if (!quiet && done.level != opt.write.header_level)  // a link asked for at level 0
+      report.insert(report.size() - 1, " (at header level 1: level 0 keeps no link)");
   };
   for (size_t k = 0; k < entries.size(); ++k) {
     if (replaced_by[k] >= 0)

@@ -31,6 +31,7 @@ class EntryChecker {
   bool stopped() const { return tracker_.cancelled() || output_gone_; }
 
   void check(File& f, const Entry& e) {
+    if (walked_) names_ += name_problem(e);
     if (stopped() || passed_over(e, out_)) return;
     ++tested_;
     try {
@@ -40,7 +41,10 @@ class EntryChecker {
       } else {
         decode_entry(f, e, buf_, tracker_, [](const uint8_t*, size_t) {});
       }
-      if (!quiet_) io_.text += "ok: " + printable(e.path) + "\n";
+      // A short level-0 header stores no CRC: the data decoded to its size
+      // is all there is to check.
+      if (!quiet_)
+        io_.text += "ok: " + printable(e.path) + (e.crc ? "\n" : " (no CRC stored: decoded whole)\n");
     } catch (const Error& err) {
       ++bad_;
       io_.problem(data_error_text(err) + ": " + printable(e.path) + "\n");
@@ -61,11 +65,15 @@ class EntryChecker {
     if (!out_ && a.trailing > 0)
       io_.text += "note: " + std::to_string(a.trailing) +
                   " bytes after the end of the archive hold no entry\n";
+    if (!names_.empty()) io_.problem(names_);
     report_damage(a, io_, result_);
     return result_.code();
   }
 
   Outcome& result() { return result_; }
+  // The entries come from a walk that keeps none: their name problems are
+  // collected here, as report_damage cannot see them.
+  void walked() { walked_ = true; }
 
  private:
   CommandIo& io_;
@@ -74,7 +82,8 @@ class EntryChecker {
   Tracker tracker_;
   std::vector<uint8_t> buf_;
   size_t tested_ = 0, bad_ = 0;
-  bool output_gone_ = false;
+  bool output_gone_ = false, walked_ = false;
+  std::string names_;
   Outcome result_;
 };
 
@@ -89,6 +98,7 @@ int decode_walked(const ParsedCommand& c, CommandIo& io, OutStream* out) {
         if (!passed_over(e, out)) total += e.original_size;
       });
     EntryChecker checker(c, io, out, total);
+    checker.walked();
     Archive a = walk_archive(*file, [&](const Entry& e) {
       checker.check(*file, e);
       if (io.text.size() >= kTextFlushAt) io.flush_text();

@@ -345,10 +345,12 @@ int list_as_walked(const ParsedCommand& c, CommandIo& io, std::optional<ArchiveS
   std::unique_ptr<File> file = open_archive_file(c.archive);
   std::optional<ListingWriter> w;  // the headings only once the archive is found
   Archive a;
+  std::string names;  // after the listing, never inside it
   try {
     a = walk_archive(*file, [&](const Entry& e) {
       if (!w) w.emplace(io.text, opt);
       w->add(e);
+      names += name_problem(e);
       if (io.text.size() >= kTextFlushAt) io.flush_text();
     });
   } catch (const Error& e) {
@@ -357,6 +359,7 @@ int list_as_walked(const ParsedCommand& c, CommandIo& io, std::optional<ArchiveS
   if (!w) w.emplace(io.text, opt);
   w->finish();
   io.listed = std::move(stamp);
+  if (!names.empty()) io.problem(names);
   Outcome result;
   report_damage(a, io, result);
   return result.code();

@@ -219,7 +219,17 @@ Selection select_for(const OpenedArchive& a, const ParsedCommand& c) {
   return s;
 }
 
+std::string name_problem(const Entry& e) {
+  if (e.utf16 == Utf16Name::kNone || e.utf16 == Utf16Name::kUsed) return {};
+  return "the UTF-16 name of " + printable(e.path) + " is malformed (" + utf16_fault_text(e.utf16) +
+         "): named from its other fields\n";
+}
+
 void report_damage(const Archive& a, CommandIo& io, Outcome& result) {
+  std::string names;
+  for (const Entry& e : a.entries)
+    if (e.utf16 != Utf16Name::kNone && e.utf16 != Utf16Name::kUsed) names += name_problem(e);
+  if (!names.empty()) io.problem(names);
   if (a.damage == kOk) return;
   io.problem(damage_report(a));
   result.add_damage();

@@ -127,8 +127,14 @@ class Outcome {
 
 // Appends the damage report of a damaged archive as problem lines (after
 // everything else the command printed; never inside a listing) and adds the
-// damage to result.
+// damage to result; before it, a line for each entry of a.entries whose
+// UTF-16 name could not be used (see name_problem).
 void report_damage(const Archive& a, CommandIo& io, Outcome& result);
+
+// A line for an entry whose UTF-16 name is malformed, named from its other
+// fields instead, or "". Damage to that name, not to the archive: it changes
+// no result code. A command that walks the archive collects these itself.
+std::string name_problem(const Entry& e);
 
 // One problem line per name that selected nothing (kErrNoMatch) or, exactly,
 // too much (kErrAmbiguous); the first of those codes, or kOk.

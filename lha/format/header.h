@@ -12,6 +12,11 @@ namespace lha {
 // The character set names in an archive are stored in.
 enum class Charset : uint8_t { kCp932, kUtf8, kEucJp };
 
+// Whether the name came from the UTF-16LE extended headers (0x44 file, 0x45
+// folder) that Windows archivers write beside the code-page name, or why
+// those could not be used (the name then comes from the other fields).
+enum class Utf16Name : uint8_t { kNone, kUsed, kOddLength, kUnpairedSurrogate, kNul };
+
 struct Entry {
   char method_id[6] = {};          // "-lh5-" as stored, NUL-terminated
   Method method = Method::kUnknown;
@@ -24,6 +29,9 @@ struct Entry {
   // Folder entries: -lhd- (not a symlink) or a stored name ending in '/'. Their
   // raw_path and path carry no trailing '/'.
   bool is_dir = false;
+  // kUsed: path and symlink_target come from UTF-16 and are set by the
+  // reader; raw_path and raw_symlink_target then hold them in UTF-8 too.
+  Utf16Name utf16 = Utf16Name::kNone;
   std::string symlink_target;      // UTF-8, non-empty for a Unix symlink entry
   std::string comment;             // UTF-8
   std::string raw_symlink_target;  // as stored (filled by the reader only)
@@ -31,7 +39,7 @@ struct Entry {
   uint8_t dos_attr = 0x20;
   int64_t mtime = 0;               // seconds since 1970 (UTC for level 2+, local for DOS times)
   bool mtime_is_local = false;     // level 0/1 DOS stamp: wall-clock time, no zone
-  std::optional<uint16_t> crc;     // CRC-16 of the original data
+  std::optional<uint16_t> crc;     // CRC-16 of the original data; none in a short level-0 header
   std::optional<uint32_t> unix_mode;
   std::optional<uint32_t> unix_uid, unix_gid;
   std::string unix_user, unix_group;

@@ -18,7 +18,8 @@ namespace lha {
 std::optional<Entry> parse_header(File& f, uint64_t offset);
 // The same for a walk over many headers: fills e (default-constructed) and
 // returns false at the end mark, reuses buf between calls, and leaves
-// Entry::path, symlink_target and comment for the caller to convert.
+// Entry::path, symlink_target and comment for the caller to convert (but a
+// name from UTF-16, Entry::utf16 == kUsed, comes with path and target set).
 bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& buf, Entry& e);
 
 // Writes e's header at the current position of out, at header level 0, 1 or
@@ -26,5 +27,9 @@ bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& buf, Entry
 // must be known; the writer patches it afterwards through File when needed.
 // Returns the bytes written.
 uint32_t write_header(OutStream& out, const Entry& e, int level, Charset cs);
+// The level write_header writes e at when asked for `level`: a symbolic
+// link asked for at level 0 is written at level 1 (level 0 keeps no mode,
+// so no reader would make a link of it).
+int header_level_for(const Entry& e, int level);
 
 }  // namespace lha

@@ -17,7 +17,10 @@
 // Names: folders joined with '/', folder entries without a trailing '/',
 // symlinks split at '|'. parse_header converts Entry::path by a guess on
 // this one name; read_archive converts all names at the end, with the
-// charset of the whole archive.
+// charset of the whole archive. The UTF-16LE names of 0x44 (file) and 0x45
+// (folder, 0xFFFF between parts) take the place of 0x01/0x02 and need no
+// guess: such an entry leaves here with its path. A malformed one is left
+// for the code-page fields, and Entry::utf16 says why.
 //
 // Input is untrusted: every length is checked against what was read, every
 // failure is the one `need` below, and the sizes are capped so no header can
@@ -131,6 +134,7 @@ struct Field {
 
 struct ExtState {
   std::optional<Field> name, dir;
+  std::optional<Field> name16, dir16;  // UTF-16LE: 0x44, 0x45
   std::optional<size_t> crc_pos;  // where the header CRC sits in the header bytes
   std::optional<uint16_t> os9_perms;  // OS-9 attribute bits, turned into a Unix mode at the end
   // The data of the first extended headers holding two bytes: where the
@@ -159,6 +163,8 @@ void apply_ext(Entry& e, ExtState& st, uint8_t type, const uint8_t* d, size_t n,
     case 0x02: st.dir = Field{pos, n}; break;
     case 0x3F:
     case 0x71: e.raw_comment = str(); break;
+    case 0x44: st.name16 = Field{pos, n}; break;
+    case 0x45: st.dir16 = Field{pos, n}; break;
     case 0x40:
       if (n >= 1) e.dos_attr = d[0];
       break;
@@ -275,14 +281,41 @@ bool part_is_sjis(std::string_view part, uint8_t os_id) {
   return false;
 }
 
+std::string_view field_of(const std::vector<uint8_t>& h, Field f) {
+  return std::string_view(reinterpret_cast<const char*>(h.data()) + f.pos, f.len);
+}
+
+// The name and folder parts in UTF-8 when 0x44 or 0x45 is there: a part
+// without its UTF-16 header comes from the code-page field, converted by a
+// guess on that part alone. Returns kNone without either, or why one of
+// them is unusable (then the code-page fields give the whole name).
+Utf16Name utf16_parts(const Entry& e, const ExtState& st, const std::vector<uint8_t>& h,
+                      std::string_view name, std::string_view dir, std::string& u_name,
+                      std::string& u_dir) {
+  if (!st.name16 && !st.dir16) return Utf16Name::kNone;
+  auto part = [&](const std::optional<Field>& wide, std::string_view narrow, std::string& out) {
+    if (wide) return append_utf16le(out, field_of(h, *wide));
+    std::string norm;
+    bool sjis = part_is_sjis(narrow, e.os_id);
+    append_normalised(norm, narrow, sjis);
+    out = to_utf8(norm, guess_charset({norm}, e.os_id));
+    return Utf16Name::kUsed;
+  };
+  Utf16Name n = part(st.name16, name, u_name);
+  if (n != Utf16Name::kUsed) return n;
+  return part(st.dir16, dir, u_dir);
+}
+
 void finish_names(Entry& e, const ExtState& st, const std::vector<uint8_t>& h,
                   std::string_view base_name) {
-  auto sjis = [&](std::string_view part) { return part_is_sjis(part, e.os_id); };
-  auto field = [&](Field f) {
-    return std::string_view(reinterpret_cast<const char*>(h.data()) + f.pos, f.len);
-  };
-  std::string_view name = st.name ? field(*st.name) : base_name;
-  std::string_view dir = st.dir ? field(*st.dir) : std::string_view();
+  std::string_view name = st.name ? field_of(h, *st.name) : base_name;
+  std::string_view dir = st.dir ? field_of(h, *st.dir) : std::string_view();
+  // UTF-16 parts are UTF-8 from here on: never Shift-JIS.
+  std::string u_name, u_dir;
+  e.utf16 = utf16_parts(e, st, h, name, dir, u_name, u_dir);
+  const bool wide = e.utf16 == Utf16Name::kUsed;
+  if (wide) name = u_name, dir = u_dir;
+  auto sjis = [&](std::string_view part) { return !wide && part_is_sjis(part, e.os_id); };
   std::string path;
   if (!dir.empty()) {
     path.reserve(dir.size() + 1 + name.size());
@@ -310,6 +343,11 @@ void finish_names(Entry& e, const ExtState& st, const std::vector<uint8_t>& h,
   if (e.is_dir) e.method = Method::kLhd;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   e.raw_path = std::move(path);
+  // Already UTF-8: whatever charset the archive's other names are in.
+  if (wide) {
+    e.path = e.raw_path;
+    e.symlink_target = e.raw_symlink_target;
+  }
 }
 
 }  // namespace
@@ -342,7 +380,9 @@ bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& 
   if (e.level == 0 || e.level == 1) {
     size_t base = size_t(h[0]) + 2;
     size_t n = h[21];
-    err.need(base >= 24 + n + (e.level == 1 ? 3 : 0), "name longer than the header");
+    // A level-0 header may stop right after the name: no CRC is stored.
+    const bool no_crc = e.level == 0 && base == 22 + n;
+    err.need(no_crc || base >= 24 + n + (e.level == 1 ? 3 : 0), "name longer than the header");
     err.need(read_whole(f, offset, h, got, base), "truncated");
     uint8_t sum = 0;
     for (size_t i = 2; i < base; ++i) sum = static_cast<uint8_t>(sum + h[i]);
@@ -353,12 +393,12 @@ bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& 
       e.raw_comment = base_name.substr(nul + 1);
       base_name.resize(nul);
     }
-    e.crc = le16(&h[22 + n]);
+    if (!no_crc) e.crc = le16(&h[22 + n]);
     e.dos_attr = h[19];
     e.mtime = dos_time_to_seconds(le32(&h[15]));
     e.mtime_is_local = e.mtime != 0;
     if (e.level == 0) {
-      size_t x = 24 + n, rest = base - x;
+      size_t x = std::min(24 + n, base), rest = base - x;
       if (std::memcmp(e.method_id, "-pm", 3) == 0) {
         // PMarc keeps a free-text comment here, whatever its first byte.
         e.raw_comment.assign(reinterpret_cast<const char*>(&h[x]), rest);
@@ -431,8 +471,10 @@ std::optional<Entry> parse_header(File& f, uint64_t offset) {
   Entry e;
   if (!parse_header_raw(f, offset, h, e)) return std::nullopt;
   Charset cs = guess_charset({e.raw_path}, e.os_id);
-  e.path = to_utf8(e.raw_path, cs);
-  e.symlink_target = to_utf8(e.raw_symlink_target, cs);
+  if (e.utf16 != Utf16Name::kUsed) {
+    e.path = to_utf8(e.raw_path, cs);
+    e.symlink_target = to_utf8(e.raw_symlink_target, cs);
+  }
   e.comment = to_utf8(e.raw_comment, cs);
   return e;
 }

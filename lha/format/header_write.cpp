@@ -93,7 +93,33 @@ struct SplitName {
   std::string file;
 };
 
+// A symbolic link is the one string "path|target", split like any path at
+// its last '/': d/alink -> ../x keeps "d/alink|../" as its folder and "x" as
+// its name. That is how the classic Unix archiver stores links, and what
+// lhasa reads (a '/' in the name field it cleans, or stops the archive at).
+// The target's parts are kept as they are, empty ones too.
+SplitName split_link(const Entry& e, Charset cs) {
+  SplitName s;
+  std::string path = e.path;
+  while (!path.empty() && path.back() == '/') path.pop_back();
+  std::string whole = path + "|" + e.symlink_target;
+  size_t last = whole.rfind('/');
+  if (last == std::string::npos) {
+    s.file = from_utf8(whole, cs);
+    return s;
+  }
+  s.file = from_utf8(whole.substr(last + 1), cs);
+  for (size_t start = 0;;) {
+    size_t slash = whole.find('/', start);
+    s.folders.push_back(from_utf8(whole.substr(start, slash - start), cs));
+    if (slash == last) break;
+    start = slash + 1;
+  }
+  return s;
+}
+
 SplitName split_name(const Entry& e, Charset cs) {
+  if (!e.symlink_target.empty()) return split_link(e, cs);
   SplitName s;
   std::string path = e.path;
   while (!path.empty() && path.back() == '/') path.pop_back();
@@ -121,12 +147,6 @@ std::string join(const std::vector<std::string>& parts, char sep, bool trailing)
   }
   if (trailing && !parts.empty()) out += sep;
   return out;
-}
-
-// A Unix symlink is stored as its name, '|', its target.
-std::string stored_file_name(const Entry& e, const SplitName& s, Charset cs) {
-  if (e.symlink_target.empty()) return s.file;
-  return s.file + "|" + from_utf8(e.symlink_target, cs);
 }
 
 const char* method_of(const Entry& e) {
@@ -163,7 +183,7 @@ Bytes encode_level0(const Entry& e, Charset cs) {
   std::string name = join(s.folders, '\\', e.is_dir);
   if (!e.is_dir) {
     if (!s.folders.empty()) name += '\\';
-    name += stored_file_name(e, s, cs);
+    name += s.file;
   }
   if (name.size() > 233)
     throw Error(kErrUsage, "name too long for header level 0: " + e.path);
@@ -183,11 +203,10 @@ struct Ext {
   Bytes data;
 };
 
-std::vector<Ext> name_exts(const Entry& e, const SplitName& s, Charset cs, bool name_in_ext) {
+std::vector<Ext> name_exts(const SplitName& s, bool name_in_ext) {
   std::vector<Ext> x;
   if (name_in_ext) {
-    std::string f = stored_file_name(e, s, cs);
-    x.push_back({0x01, Bytes(f.begin(), f.end())});
+    x.push_back({0x01, Bytes(s.file.begin(), s.file.end())});
   }
   if (!s.folders.empty()) {
     std::string d = join(s.folders, '\xFF', true);
@@ -242,11 +261,11 @@ void put_exts(Bytes& b, size_t first_size_at, const std::vector<Ext>& x) {
 Bytes encode_level1(const Entry& e, Charset cs, uint8_t os_id) {
   check_32bit(e, 1);
   SplitName s = split_name(e, cs);
-  std::string base_name = e.is_dir ? std::string() : stored_file_name(e, s, cs);
+  std::string base_name = e.is_dir ? std::string() : s.file;
   // The base header's size is one byte: a long name moves to 0x01.
   bool name_in_ext = base_name.size() > 200;
   if (name_in_ext) base_name.clear();
-  std::vector<Ext> x = name_exts(e, s, cs, name_in_ext);
+  std::vector<Ext> x = name_exts(s, name_in_ext);
   for (Ext& a : attr_exts(e, 1)) x.push_back(std::move(a));
   uint64_t ext_total = 0;
   for (const Ext& a : x) ext_total += ext_size(a.data);
@@ -277,7 +296,7 @@ Bytes encode_level2(const Entry& e, Charset cs, uint8_t os_id) {
   bool wide = e.packed_size > 0xFFFFFFFFu || e.original_size > 0xFFFFFFFFu;
   std::vector<Ext> x;
   x.push_back({0x00, Bytes{0, 0}});  // header CRC, filled in last
-  std::vector<Ext> names = name_exts(e, s, cs, !e.is_dir);
+  std::vector<Ext> names = name_exts(s, !e.is_dir);
   x.insert(x.end(), names.begin(), names.end());
   for (Ext& a : attr_exts(e, 2)) x.push_back(std::move(a));
   if (wide) {
@@ -307,8 +326,16 @@ Bytes encode_level2(const Entry& e, Charset cs, uint8_t os_id) {
 
 }  // namespace
 
+// Level 0 stores no mode, so no reader would make a link of it (they write
+// a file holding nothing): a link is that one entry at level 1, which every
+// reader of level 0 archives reads as well.
+int header_level_for(const Entry& e, int level) {
+  return level == 0 && !e.symlink_target.empty() ? 1 : level;
+}
+
 uint32_t write_header(OutStream& out, const Entry& e, int level, Charset cs) {
   uint8_t os_id = e.os_id ? e.os_id : 'M';
+  level = header_level_for(e, level);
   Bytes b;
   switch (level) {
     case 0: b = encode_level0(e, cs); break;

@@ -243,6 +243,42 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+Utf16Name append_utf16le(std::string& out, std::string_view bytes) {
+  if (bytes.size() % 2) return Utf16Name::kOddLength;
+  auto unit = [&](size_t i) {
+    return static_cast<char32_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+  };
+  size_t n = bytes.size();
+  while (n >= 2 && unit(n - 2) == 0) n -= 2;
+  std::string s;
+  s.reserve(n + n / 2);
+  for (size_t i = 0; i < n; i += 2) {
+    char32_t c = unit(i);
+    if (c == 0) return Utf16Name::kNul;
+    if (c >= 0xDC00 && c <= 0xDFFF) return Utf16Name::kUnpairedSurrogate;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      char32_t lo = i + 3 < n ? unit(i + 2) : 0;
+      if (lo < 0xDC00 || lo > 0xDFFF) return Utf16Name::kUnpairedSurrogate;
+      c = 0x10000 + ((c - 0xD800) << 10) + (lo - 0xDC00);
+      i += 2;
+    } else if (c == 0xFFFF || c == '\\') {
+      c = '/';
+    }
+    append_utf8(s, c);
+  }
+  out += s;
+  return Utf16Name::kUsed;
+}
+
+const char* utf16_fault_text(Utf16Name why) {
+  switch (why) {
+    case Utf16Name::kOddLength: return "an odd number of bytes";
+    case Utf16Name::kUnpairedSurrogate: return "an unpaired surrogate";
+    case Utf16Name::kNul: return "a NUL character";
+    default: return "";
+  }
+}
+
 std::string to_utf8(std::string_view bytes, Charset from) {
   if (!has_high_bytes(bytes)) return std::string(bytes);
   switch (from) {

@@ -27,6 +27,13 @@ class CharsetVote {
  private:
   bool any_high_ = false, all_utf8_ = true, all_euc_ = true, euc_hint_ = false;
 };
+// UTF-16LE as the extended headers 0x44 and 0x45 hold it, appended to out as
+// UTF-8 with 0xFFFF (between folders) and '\\' as '/'; NULs at the end are
+// padding. Returns kUsed, or why the bytes are no UTF-16 name (out is then
+// left as it was).
+Utf16Name append_utf16le(std::string& out, std::string_view bytes);
+// The reason a Utf16Name other than kUsed gives, for a message.
+const char* utf16_fault_text(Utf16Name why);
 // True when bytes is well-formed UTF-8 (no overlongs, surrogates or values
 // past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);

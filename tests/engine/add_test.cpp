@@ -73,7 +73,7 @@ TEST(Add, RoundTripEveryMethodAndLevel) {
       lha::Archive a = write_test::read(arc);
       for (const lha::Entry& e : a.entries) {
         SCOPED_TRACE(e.path);
-        EXPECT_EQ(e.level, level);
+        EXPECT_EQ(e.level, lha::header_level_for(e, level));  // level 0 stores no link
         std::string id = e.method_id;
         if (e.is_dir || !e.symlink_target.empty())
           EXPECT_EQ(id, "-lhd-");

@@ -39,7 +39,7 @@ Entry parse_back(const Entry& e, int level, Charset cs, uint32_t* written = null
   EXPECT_TRUE(back.has_value());
   if (!back) return {};
   EXPECT_EQ(back->header_size, n);
-  EXPECT_EQ(back->level, level);
+  EXPECT_EQ(back->level, lha::header_level_for(e, level));
   return *back;
 }
 
@@ -92,15 +92,65 @@ TEST(HeaderWrite, FoldersAndLinks) {
     EXPECT_EQ(b.path, "top/inner");
     EXPECT_EQ(std::string(b.method_id), "-lhd-");
 
-    Entry l = file_entry("dir/link");
-    std::memcpy(l.method_id, "-lhd-", 6);
-    l.packed_size = l.original_size = 0;
-    l.symlink_target = "../target file";
-    l.unix_mode = 0120777;
-    b = parse_back(l, level, Charset::kUtf8);
-    EXPECT_FALSE(b.is_dir);
-    EXPECT_EQ(b.path, "dir/link");
-    EXPECT_EQ(b.symlink_target, "../target file");
+  }
+}
+
+// A link is "path|target" split at its last '/', as the classic Unix
+// archiver stores it: the folder field (0x02, '/' as 0xFF) takes what is
+// before, the name field what is after, so no name field holds a '/'. Level
+// 0 keeps no mode: a link asked for there is written at level 1.
+TEST(HeaderWrite, LinksSplitAtTheirLastSlash) {
+  struct Case {
+    std::string path, target;
+    std::string folder, name;  // the stored fields, "" for no 0x02
+  } cases[] = {
+      {"dir/link", "../target file", "dir\xFFlink|..\xFF", "target file"},
+      {"link", "sub/x", "link|sub\xFF", "x"},
+      {"d/ln", "/abs/t", "d\xFFln|\xFF" "abs\xFF", "t"},
+      {"d/ln", "x", "d\xFF", "ln|x"},
+      {"ln", "x", "", "ln|x"},
+      {"ln", "a//b", "ln|a\xFF\xFF", "b"},
+  };
+  for (int level : {0, 1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(level) + " " + c.path + " -> " + c.target);
+      Entry l = file_entry(c.path);
+      std::memcpy(l.method_id, "-lhd-", 6);
+      l.packed_size = l.original_size = 0;
+      l.symlink_target = c.target;
+      l.unix_mode = 0120777;
+      EXPECT_EQ(lha::header_level_for(l, level), level == 0 ? 1 : level);
+      MemFile f;
+      lha::write_header(f, l, level, Charset::kUtf8);
+      const std::string bytes(f.bytes().begin(), f.bytes().end());
+      EXPECT_EQ(bytes.find('/'), std::string::npos);
+      if (!c.folder.empty()) EXPECT_NE(bytes.find("\x02" + c.folder), std::string::npos);
+      if (level == 2)
+        EXPECT_NE(bytes.find("\x01" + c.name), std::string::npos);
+      else
+        EXPECT_EQ(bytes.substr(21, 1 + c.name.size()), static_cast<char>(c.name.size()) + c.name);
+      Entry b = parse_back(l, level, Charset::kUtf8);
+      EXPECT_FALSE(b.is_dir);
+      EXPECT_EQ(b.path, c.path);
+      EXPECT_EQ(b.symlink_target, c.target);
+      EXPECT_EQ(b.unix_mode, 0120777u);
+    }
+  }
+}
+
+// Links stored the older way, the whole "name|target" in the name field
+// and the link's folder in 0x02, read as before.
+TEST(HeaderWrite, LinksOfTheOlderFormRead) {
+  for (const char* name : {"link|../t", "link|sub/x"}) {
+    Entry f = file_entry(std::string("d/") + name);
+    std::memcpy(f.method_id, "-lhd-", 6);
+    f.packed_size = f.original_size = 0;
+    f.unix_mode = 0120777;
+    MemFile m;
+    lha::write_header(m, f, 2, Charset::kUtf8);  // a plain entry named so: d, then name
+    Entry b = *lha::parse_header(m, 0);
+    EXPECT_EQ(b.path, "d/link");
+    EXPECT_EQ(b.symlink_target, std::string(name).substr(5));
   }
 }
 

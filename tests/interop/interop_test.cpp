@@ -245,4 +245,62 @@ TEST(InteropNames, NamesInShiftJis) {
   }
 }
 
+// Links as `a` writes them, at every level, read back by lhasa and bsdtar:
+// each shape (up and out of its folder, down into one, absolute, inside a
+// folder, at the top), with every entry after them present. They are stored
+// as the classic Unix archiver stores them ("d/alink|../x" split at its last
+// '/'); with "alink|../x" in the name field lhasa stopped at the first link
+// of a level-1 archive and cleaned "../x" into ".._x" at level 2. Level 0
+// keeps no mode: a link there is a level-1 entry, never an empty file.
+TEST(InteropLinks, PeersReadEveryLinkShapeAtEveryLevel) {
+  TempDir t;
+  const sfs::path tree = t.path() / "tree";
+  sfs::create_directories(tree / "d");
+  sfs::create_directories(tree / "zz");
+  lha_test::write_file(tree / "x", "x\n");
+  lha_test::write_file(tree / "d" / "y", "y\n");
+  sfs::create_symlink("../x", tree / "d" / "alink");        // up, in a folder
+  sfs::create_symlink("d/y", tree / "down");                // down, at the top
+  sfs::create_symlink("x", tree / "top");                   // at the top
+  sfs::create_symlink("/nonexistent/abs", tree / "d" / "abs");  // absolute
+  sfs::create_symlink("../d/y", tree / "d" / "zz_back");    // up and down again
+  lha_test::write_file(tree / "zlast.txt", "last\n");
+  lha_test::write_file(tree / "zz" / "last.txt", "deep\n");
+  const Tree want = lha_test::scan_tree(tree);
+  ASSERT_EQ(want.at("d/alink"), TreeItem('l', 0, "../x"));
+
+  for (int level : {0, 1, 2}) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    const sfs::path arc = t.path() / ("links" + std::to_string(level) + ".lzh");
+    auto add = lha_test::run("a -h" + std::to_string(level) + " " + write_test::q(arc) + " " +
+                             write_test::q(tree) + "/ .");
+    ASSERT_EQ(add.code, 0) << add.text;
+    lha::Archive a = write_test::read(arc);
+    for (const lha::Entry& e : a.entries)
+      if (!e.symlink_target.empty()) EXPECT_EQ(e.level, level == 0 ? 1 : level) << e.path;
+
+    // Ours: every link but the absolute one, which extraction refuses.
+    {
+      sfs::path out = t.path() / ("ours" + std::to_string(level));
+      auto x = lha_test::run("x " + write_test::q(arc) + " " + write_test::q(out) + "/");
+      EXPECT_EQ(x.code, lha::kErrUnsafePath) << x.text;
+      Tree mine = want;
+      mine.erase("d/abs");
+      EXPECT_EQ(lha_test::scan_tree(out), mine);
+    }
+    for (const interop::Peer& peer : interop::peers()) {
+      if (peer.name != "lhasa" && peer.name != "bsdtar") continue;
+      SCOPED_TRACE(peer.name);
+      if (!peer.available()) {
+        std::cout << peer.name << " is not installed: not checked\n";
+        continue;
+      }
+      sfs::path out = t.path() / (peer.name + std::to_string(level));
+      interop::Run x = interop::extract(peer, arc, out);
+      EXPECT_EQ(x.status, 0) << x.text;
+      EXPECT_EQ(lha_test::scan_tree(out), want) << x.text;
+    }
+  }
+}
+
 }  // namespace
