@@ -167,7 +167,7 @@ TEST(Utf16Names, InEveryCommand) {
   // handed back selects its entry.
   lha::CommandOutput l = run_cp932("l " + arc + " -x1");
   EXPECT_EQ(l.code, 0);
-  EXPECT_NE(l.text.find("??????/??????.txt\n"), std::string::npos) << l.text;
+  EXPECT_NE(l.text.find("\?\?\?\?\?\?/\?\?\?\?\?\?.txt\n"), std::string::npos) << l.text;
   EXPECT_NE(l.text.find(lha::from_utf8("表.txt\n", lha::Charset::kCp932)), std::string::npos);
   lha::CommandOutput dll_x = run_cp932("x -c " + arc + " " + lha_test::u8(t.path() / "dll") + "\\ 表.txt");
   EXPECT_EQ(dll_x.code, 0) << dll_x.text;
@@ -228,7 +228,7 @@ TEST(UnknownMethod, MessageGivesTheStoredId) {
   struct Case {
     Bytes id;
     const char* shown;
-  } cases[] = {{"-lh9-", "-lh9-"}, {"-x\x1B\x9B-", "-x??-"}};
+  } cases[] = {{"-lh9-", "-lh9-"}, {"-x\x1B\x9B-", "-x\?\?-"}};
   for (const Case& c : cases) {
     const std::string arc = lha_test::u8(t.path() / "m.lzh");
     Fields f{.method = c.id, .packed = 4, .original = 4, .os = 'U'};

@@ -124,7 +124,9 @@ TEST(HeaderWrite, LinksSplitAtTheirLastSlash) {
       lha::write_header(f, l, level, Charset::kUtf8);
       const std::string bytes(f.bytes().begin(), f.bytes().end());
       EXPECT_EQ(bytes.find('/'), std::string::npos);
-      if (!c.folder.empty()) EXPECT_NE(bytes.find("\x02" + c.folder), std::string::npos);
+      if (!c.folder.empty()) {
+        EXPECT_NE(bytes.find("\x02" + c.folder), std::string::npos);
+      }
       if (level == 2)
         EXPECT_NE(bytes.find("\x01" + c.name), std::string::npos);
       else
