@@ -176,7 +176,8 @@ TEST(Utf16Names, InEveryCommand) {
 
 // The level-0 header without a CRC field, as the classic Unix archiver's
 // tests have it: after a normal entry, "second", 11 bytes. Read, its data
-// checked by decoding it whole, and v and t say there is no CRC.
+// checked by decoding it whole, and v and t say there is no CRC; the entry
+// after it is read as usual.
 TEST(Level0WithoutCrc, IsReadAndDecodedWhole) {
   lha::Entry e = parse(stored0("second", "hello world", false));
   EXPECT_EQ(e.path, "second");
@@ -187,14 +188,15 @@ TEST(Level0WithoutCrc, IsReadAndDecodedWhole) {
   lha_test::TempDir t;
   const std::string arc = lha_test::u8(t.path() / "nocrc.lzh");
   lha_test::write_file(arc, stored0("first", "first file\n") + stored0("second", "hello world", false) +
-                                Bytes(1, '\0'));
+                                stored0("third", "3\n") + Bytes(1, '\0'));
   lha::CommandOutput v = lha_test::run("v " + arc);
   EXPECT_EQ(v.code, 0) << v.text;
   EXPECT_NE(v.text.find("second\n  generic   lv0       11        11 100.0%"), std::string::npos) << v.text;
   EXPECT_NE(v.text.find("a--w -lh0- ****\n"), std::string::npos) << v.text;
   lha::CommandOutput tt = lha_test::run("t " + arc);
   EXPECT_EQ(tt.code, 0) << tt.text;
-  EXPECT_NE(tt.text.find("ok: first\nok: second (no CRC stored: decoded whole)\n"), std::string::npos)
+  EXPECT_NE(tt.text.find("ok: first\nok: second (no CRC stored: decoded whole)\nok: third\n"),
+            std::string::npos)
       << tt.text;
   lha::CommandOutput x = lha_test::run("x " + arc + " " + lha_test::u8(t.path() / "out") + "/");
   EXPECT_EQ(x.code, 0) << x.text;
