@@ -97,7 +97,8 @@ struct SplitName {
 // its last '/': d/alink -> ../x keeps "d/alink|../" as its folder and "x" as
 // its name. That is how the classic Unix archiver stores links, and what
 // lhasa reads (a '/' in the name field it cleans, or stops the archive at).
-// The target's parts are kept as they are, empty ones too.
+// The target's parts are kept as they are, empty ones too; a target ending
+// in '/' leaves the name field empty, which every reader joins back.
 SplitName split_link(const Entry& e, Charset cs) {
   SplitName s;
   std::string path = e.path;

@@ -264,6 +264,7 @@ TEST(InteropLinks, PeersReadEveryLinkShapeAtEveryLevel) {
   sfs::create_symlink("x", tree / "top");                   // at the top
   sfs::create_symlink("/nonexistent/abs", tree / "d" / "abs");  // absolute
   sfs::create_symlink("../d/y", tree / "d" / "zz_back");    // up and down again
+  sfs::create_symlink("d/", tree / "dirlink");              // to a folder: an empty name field
   lha_test::write_file(tree / "zlast.txt", "last\n");
   lha_test::write_file(tree / "zz" / "last.txt", "deep\n");
   const Tree want = lha_test::scan_tree(tree);
@@ -276,8 +277,11 @@ TEST(InteropLinks, PeersReadEveryLinkShapeAtEveryLevel) {
                              write_test::q(tree) + "/ .");
     ASSERT_EQ(add.code, 0) << add.text;
     lha::Archive a = write_test::read(arc);
-    for (const lha::Entry& e : a.entries)
-      if (!e.symlink_target.empty()) EXPECT_EQ(e.level, level == 0 ? 1 : level) << e.path;
+    for (const lha::Entry& e : a.entries) {
+      if (!e.symlink_target.empty()) {
+        EXPECT_EQ(e.level, level == 0 ? 1 : level) << e.path;
+      }
+    }
 
     // Ours: every link but the absolute one, which extraction refuses.
     {
