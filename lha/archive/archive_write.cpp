@@ -7,7 +7,10 @@
 #include "lha/archive/archive_write.h"
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "lha/archive/archive.h"
@@ -119,19 +122,72 @@ void ProgressMeter::advance(const std::string& name, uint64_t n) {
     throw Error(kErrCancelled, "cancelled");
 }
 
+namespace {
+
+// UNLHA_WAIT: seconds, fractions allowed; nullopt when unset.
+std::optional<double> wait_limit() {
+  const std::optional<std::string> v = environment_value("UNLHA_WAIT");
+  if (!v || v->empty()) return std::nullopt;
+  char* end = nullptr;
+  double s = std::strtod(v->c_str(), &end);
+  if (*end != 0 || !(s >= 0) || s > 1e9)
+    throw Error(kErrUsage, "UNLHA_WAIT=" + *v + " is no number of seconds");
+  return s;
+}
+
+}  // namespace
+
+std::unique_ptr<WriteLock> lock_writers(const std::string& archive, Progress* progress,
+                                        const std::function<void(const std::string&)>& say) {
+  using clock = std::chrono::steady_clock;
+  const std::optional<double> limit = wait_limit();
+  const clock::time_point start = clock::now();
+  const std::string waiting = "waiting for another command writing " + archive;
+  bool said = false;
+  auto pause = std::chrono::milliseconds(1);
+  for (;;) {
+    std::unique_ptr<WriteLock> held;
+    switch (try_write_lock(archive, &held)) {
+      case LockTry::kTaken: return held;
+      case LockTry::kNoLockFile: return nullptr;
+      case LockTry::kBusy: break;
+    }
+    const std::chrono::duration<double> waited = clock::now() - start;
+    if (limit && waited.count() >= *limit) {
+      char secs[32];
+      std::snprintf(secs, sizeof secs, "%.1f", waited.count());
+      throw Error(kErrBusy, "another command is writing " + archive + "; gave up after " + secs +
+                                " s (UNLHA_WAIT), and the archive is left as it is");
+    }
+    if (!said && waited >= std::chrono::milliseconds(500)) {
+      said = true;
+      if (say) say(waiting + "\n");
+    }
+    if (progress && waited >= std::chrono::milliseconds(500) && !progress->update(waiting, 0, 1))
+      throw Error(kErrCancelled, "cancelled while waiting for another command writing " + archive);
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+  }
+}
+
 ArchiveRewrite::ArchiveRewrite(const std::string& target) : target_(target) {
+  out_ = fs::create_unnamed(target);
+  if (out_) return;
   for (unsigned attempt = 0; attempt < 64 && !out_; ++attempt) {
     temp_ = temp_name(target, attempt);
     out_ = fs::create_new(temp_);
     if (!out_ && !fs::stat(temp_).exists) break;  // not a clash: the folder refuses
   }
-  if (!out_) throw Error(kErrWrite, "cannot create a temporary file next to " + target);
+  if (!out_)
+    throw Error(kErrWrite, "cannot create a temporary file next to " + target + " (" +
+                               fs::last_error_text() + ")");
+  on_interrupt_.hold(temp_);
 }
 
 ArchiveRewrite::~ArchiveRewrite() {
   if (committed_) return;
   out_.reset();
-  fs::remove(temp_);
+  if (!temp_.empty()) fs::remove(temp_);
 }
 
 void ArchiveRewrite::copy_range(File& src, uint64_t begin, uint64_t end, const std::string& name,
@@ -161,15 +217,39 @@ void ArchiveRewrite::write_end_mark() {
 
 bool ArchiveRewrite::commit(std::optional<uint32_t> mode) {
   out_->flush();
+  if (temp_.empty()) {
+    // Unnamed: linked under a temporary name first, as a rename cannot take
+    // a descriptor and a link cannot replace a file.
+    for (unsigned attempt = 0; attempt < 64 && temp_.empty(); ++attempt) {
+      std::string name = temp_name(target_, attempt);
+      if (out_->link_as(name)) {
+        temp_ = std::move(name);
+        on_interrupt_.hold(temp_);
+      } else if (!fs::stat(name).exists) {
+        throw Error(kErrWrite, "cannot name the new archive next to " + target_ + " (" +
+                                   fs::last_error_text() + ")");
+      }
+    }
+    if (temp_.empty()) throw Error(kErrWrite, "cannot name the new archive next to " + target_);
+  }
   out_.reset();  // closed before the rename: Windows cannot rename an open file
   FileInfo old = fs::stat(target_, true);
   if (mode)
     fs::set_unix_mode(temp_, *mode);
   else if (old.exists && old.unix_mode)
     fs::set_unix_mode(temp_, old.unix_mode & 07777);
-  if (!fs::rename_replace(temp_, target_))
+  // On Windows a reader holding the old archive without sharing deletion
+  // (the DLL's kept file, released within a tenth of a second of its last
+  // call) makes the rename fail for a moment: try again for a while.
+  bool renamed = fs::rename_replace(temp_, target_);
+  for (int retry = 0; kWindows && !renamed && retry < 200 && fs::stat(temp_).exists; ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    renamed = fs::rename_replace(temp_, target_);
+  }
+  if (!renamed)
     throw Error(kErrWrite, "cannot replace " + target_ + " (the new archive was not put in place)");
   committed_ = true;
+  on_interrupt_.release();
   return sync_folder_of(target_);
 }
 

@@ -1,10 +1,18 @@
 // Writing archives without ever losing one. A changed archive is written in
-// full under a temporary name next to the old one and put in its place by a
-// rename only once it is complete and on the disk; until then the old file is
-// never opened for writing. Unchanged entries are copied across as raw
-// header and data bytes, never decoded and encoded again.
+// full beside the old one and put in its place by a rename only once it is
+// complete and on the disk; until then the old file is never opened for
+// writing. Unchanged entries are copied across as raw header and data bytes,
+// never decoded and encoded again.
+//
+// Where the file system has unnamed files (Linux: O_TMPFILE) the new archive
+// is one until commit() links it under a temporary name and renames that over
+// the old, so a writer killed even by SIGKILL leaves nothing but in that
+// instant; elsewhere it is "ARCHIVE.XXXXXXXX.tmp" from the start, removed on
+// a failure, a Cancel or an interrupt (interrupt.h). Writers of one archive
+// take its lock (write_lock.h, lock_writers) before they read it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +22,8 @@
 #include "lha/encode/encoder.h"
 #include "lha/format/header.h"
 #include "lha/sys/fs.h"
+#include "lha/sys/interrupt.h"
+#include "lha/sys/write_lock.h"
 
 namespace lha {
 
@@ -36,9 +46,22 @@ class ProgressMeter {
   uint64_t shown_ = 0;
 };
 
+// Waits for the writers' lock of archive (write_lock.h) and holds it while
+// it lives: from before the archive is read until the new one is in place.
+// After half a second of waiting `say` is told "waiting for another command
+// writing ARCHIVE" once (nullptr: nothing said), and progress, if any, hears
+// the same each time it is asked whether to go on (its Cancel ends the
+// wait: Error(kErrCancelled)). UNLHA_WAIT=SECONDS bounds the wait (0: do not
+// wait); past it, Error(kErrBusy) and nothing touched. With no limit it waits
+// as long as the other writer writes. A folder where no lock file can be
+// made (read-only) gets no lock: nothing can be written there anyway.
+std::unique_ptr<WriteLock> lock_writers(const std::string& archive, Progress* progress,
+                                        const std::function<void(const std::string&)>& say);
+
 class ArchiveRewrite {
  public:
-  // Creates the temporary file next to target. Throws Error(kErrWrite).
+  // Creates the new file (unnamed, or the temporary) next to target.
+  // Throws Error(kErrWrite).
   explicit ArchiveRewrite(const std::string& target);
   // Without commit() the temporary file goes and the target stays as it was.
   ~ArchiveRewrite();
@@ -46,7 +69,6 @@ class ArchiveRewrite {
   ArchiveRewrite& operator=(const ArchiveRewrite&) = delete;
 
   File& out() { return *out_; }
-  const std::string& temp_path() const { return temp_; }
 
   // Copies bytes [begin, end) of src: a stub before the first header, an
   // unchanged entry.
@@ -67,8 +89,9 @@ class ArchiveRewrite {
 
  private:
   std::string target_;
-  std::string temp_;
+  std::string temp_;  // the new file's name; empty while it has none
   std::unique_ptr<File> out_;
+  RemovedOnInterrupt on_interrupt_;  // temp_, while it is there
   bool committed_ = false;
 };
 

@@ -15,6 +15,7 @@
 #include "lha/commands/command.h"
 #include "lha/common/result.h"
 #include "lha/format/text.h"
+#include "lha/sys/interrupt.h"
 #include "sorvane_version.h"
 
 #ifdef _WIN32
@@ -137,6 +138,7 @@ int main(int argc, char** argv) {
     write_text(stdout, "unlha (Sorvane) " SORVANE_VERSION "\n");
     return 0;
   }
+  lha::exit_cleanly_on_interrupt();  // Ctrl-C leaves no temporary archive
   lha::CommandContext ctx;
   ctx.io_charset = lha::Charset::kUtf8;
   if (stderr_is_terminal()) ctx.make_progress = [] { return std::make_unique<TerminalProgress>(); };

@@ -20,6 +20,7 @@
 #include "lha/archive/sfx_frame.h"
 #include "lha/commands/add_inputs.h"
 #include "lha/commands/command.h"
+#include "lha/commands/kept_archive.h"
 #include "lha/commands/match.h"
 #include "lha/commands/selection.h"
 #include "lha/common/result.h"
@@ -213,6 +214,7 @@ int run_add(const ParsedCommand& c, CommandIo& io) {
   // The old archive, if any; a file that is there but is no archive is
   // never overwritten (open_archive refuses it), nor is a damaged one, not
   // even by c, which would drop what it holds; f needs an archive to freshen.
+  const auto lock = lock_for_writing(c, io, c.archive);  // held until the new archive is in place
   OpenedArchive old;
   FileInfo st = fs::stat(c.archive, true);
   if (st.exists && st.is_dir) throw Error(kErrOpenArchive, c.archive + " is a folder");

@@ -4,7 +4,7 @@
 // archive is not touched at all; otherwise it is rewritten beside itself
 // without those entries (archive_write.h) and the unmatched names are
 // reported with kErrNoMatch. A kept archive (kept_archive.h) learns what the
-// file now holds.
+// file now holds. Other writers of the archive wait meanwhile (write_lock.h).
 #include "lha/archive/archive_write.h"
 #include "lha/archive/sfx_frame.h"
 #include "lha/commands/command.h"
@@ -19,6 +19,7 @@ namespace {
 int run_delete(const ParsedCommand& c, CommandIo& io) {
   if (c.archive.empty()) throw Error(kErrUsage, "no archive named");
   if (c.names.empty()) throw Error(kErrUsage, "no names to delete");
+  const auto lock = lock_for_writing(c, io, c.archive);  // held until the new archive is in place
   OpenedArchive a = open_archive(c);
   refuse_damaged(a.archive, c.archive);
   Selection s = select_for(a, c);

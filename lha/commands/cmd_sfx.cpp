@@ -12,6 +12,7 @@
 #include "lha/archive/archive_write.h"
 #include "lha/archive/sfx_frame.h"
 #include "lha/commands/command.h"
+#include "lha/commands/kept_archive.h"
 #include "lha/commands/selection.h"
 #include "lha/commands/stub_images.h"
 #include "lha/common/result.h"
@@ -53,9 +54,10 @@ int run_sfx(const ParsedCommand& c, CommandIo& io) {
     throw Error(kErrUnsupported, kind == StubKind::kWindowsGui
                                      ? "this build carries no Windows stub (-jw2); use -jw0"
                                      : "this build carries no console stub");
+  std::string target = target_path(c.archive, c.base);
+  const auto lock = lock_for_writing(c, io, target);  // two s onto one program wait in turn
   OpenedArchive a = open_archive(c.archive);
   refuse_damaged(a.archive, c.archive);
-  std::string target = target_path(c.archive, c.base);
   if (same_file(target, c.archive))
     throw Error(kErrSelfAdd, "the self-extracting file would overwrite its archive: " + target);
   if (!c.base.empty() && !fs::make_dirs(c.base))

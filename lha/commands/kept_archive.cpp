@@ -3,7 +3,20 @@
 
 #include <utility>
 
+#include "lha/archive/archive_write.h"
+
 namespace lha {
+
+std::unique_ptr<WriteLock> lock_for_writing(const ParsedCommand& c, CommandIo& io,
+                                            const std::string& path) {
+  if (c.keeper) c.keeper->release_file();
+  const bool quiet = c.has("m2");
+  return lock_writers(path, io.progress, [&](const std::string& line) {
+    if (quiet) return;
+    io.problem(line);
+    io.flush_text();
+  });
+}
 
 OpenedArchive ArchiveKeeper::open(const std::string& path) {
   OpenedArchive o;

@@ -24,8 +24,19 @@
 #include <string>
 
 #include "lha/commands/selection.h"
+#include "lha/sys/write_lock.h"
 
 namespace lha {
+
+// The writers' lock of path for a writing command (archive_write.h,
+// lock_writers), its wait told on io as a problem line unless -m2 and to
+// io.progress. Taken before the archive is read, and so before a kept
+// archive is checked against the file: a row command never writes from
+// headers another writer has replaced. The keeper lets go of the file it
+// holds first, or a Windows writer being waited for could not rename its
+// new archive over it.
+std::unique_ptr<WriteLock> lock_for_writing(const ParsedCommand& c, CommandIo& io,
+                                            const std::string& path);
 
 class ArchiveKeeper {
  public:

@@ -21,6 +21,7 @@ const char* result_text(int code) {
     case kErrSelfAdd: return "the archive cannot be added to itself";
     case kErrAmbiguous: return "a name stood for more than one entry";
     case kErrDamaged: return "damaged archive (parts of it could not be read)";
+    case kErrBusy: return "another command was writing the archive";
     default: return "internal error";
   }
 }

@@ -1,7 +1,7 @@
 // Result codes of every command, shared by the CLI (exit status) and the DLL
 // (return value of UnLha). 0 is success; warnings are small numbers; errors
 // have bit 15 set, so a 16-bit caller sees them too, and distinct low bytes
-// (0x10..0x1F), so the CLI's exit status (code & 0xFF) tells them apart.
+// (0x10..0x20), so the CLI's exit status (code & 0xFF) tells them apart.
 #pragma once
 #include <stdexcept>
 #include <string>
@@ -27,6 +27,7 @@ enum Result : int {
   kErrAmbiguous = 0x801D,    // an exact name stood for more than one entry
   kErrDamaged = 0x801E,      // the archive is damaged: parts of it could not be read
   kErrInternal = 0x801F,
+  kErrBusy = 0x8020,         // another command kept the archive past the wait limit
 };
 
 // A short English text for a code, for messages and the README.

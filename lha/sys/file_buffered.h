@@ -25,6 +25,7 @@ class RawFile {
   virtual void truncate(uint64_t size) = 0;
   virtual std::optional<FileStamp> stamp() { return std::nullopt; }
   virtual bool named_by(const std::string&) { return false; }
+  virtual bool link_as(const std::string&) { return false; }
 };
 
 class BufferedFile final : public File {
@@ -41,6 +42,10 @@ class BufferedFile final : public File {
   void truncate(uint64_t size) override;
   std::optional<FileStamp> stamp() override { return raw_->stamp(); }
   bool named_by(const std::string& path) override { return raw_->named_by(path); }
+  bool link_as(const std::string& path) override {
+    flush_writes();
+    return raw_->link_as(path);
+  }
 
  private:
   static constexpr size_t kBufSize = 64 * 1024;

@@ -19,8 +19,9 @@ namespace lha {
 struct FileStamp {
   uint64_t id[2] = {};  // device and inode; volume serial and file index
   uint64_t size = 0;
-  // ns since 1970 (POSIX); FILETIMEs on Windows, where `changed` is the
-  // creation time from file_stamp and the change time from File::stamp.
+  // ns since 1970 (POSIX); FILETIMEs on Windows. `changed` is the change
+  // time everywhere (POSIX ctime; Windows ChangeTime, which writes and time
+  // changes move), from file_stamp and File::stamp alike.
   int64_t modified = 0, changed = 0;
   bool operator==(const FileStamp&) const = default;
 };
@@ -44,6 +45,10 @@ class File : public InStream, public OutStream {
   // creation times, which a file put in its place differs in (a Windows
   // program cannot put one there while the file is held: open_read_held).
   virtual bool named_by(const std::string&) { return false; }
+  // Gives a file made by fs::create_unnamed the name path, which must not
+  // be taken; the file stays open. False when it cannot (errno / last error
+  // says why) or the file is no unnamed one.
+  virtual bool link_as(const std::string&) { return false; }
 };
 
 // Up to n bytes of f from offset on, fewer only at the end of the file.
@@ -132,6 +137,10 @@ std::unique_ptr<File> open_read(const std::string& path);       // nullptr when 
 // may rename, delete or replace it while it is open (writing it still may).
 std::unique_ptr<File> open_read_held(const std::string& path);
 std::unique_ptr<File> create_new(const std::string& path);      // fails if it exists; nullptr on failure
+// A file with no name, read+write, in the folder of `beside` (O_TMPFILE), so
+// that nothing is left of it if the process dies before File::link_as names
+// it. nullptr where the system or the file system has no such files.
+std::unique_ptr<File> create_unnamed(const std::string& beside);
 std::unique_ptr<File> open_update(const std::string& path);     // read+write, existing file
 FileInfo stat(const std::string& path, bool follow_links = false);
 bool make_dirs(const std::string& path);                        // true if it exists as a folder after

@@ -196,6 +196,8 @@ std::unique_ptr<File> create_new(const std::string& path) {
                    CREATE_NEW);
 }
 
+std::unique_ptr<File> create_unnamed(const std::string&) { return nullptr; }
+
 std::unique_ptr<File> open_update(const std::string& path) {
   return open_with(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, OPEN_EXISTING);
 }

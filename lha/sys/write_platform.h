@@ -44,4 +44,9 @@ std::optional<FileStamp> file_stamp(const std::string& path, bool follow_links);
 // with write-through, so nothing is left to do). False when it failed.
 bool sync_folder_of(const std::string& path);
 
+// The environment variable name; nullopt when unset. On Windows from the
+// process's own block, which SetEnvironmentVariable changes (a DLL's C
+// runtime keeps a copy of its own).
+std::optional<std::string> environment_value(const char* name);
+
 }  // namespace lha

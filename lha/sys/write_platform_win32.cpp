@@ -54,7 +54,12 @@ std::optional<FileStamp> file_stamp(const std::string& path, bool) {
   HANDLE h = open_for_query(path);
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION i;
-  bool ok = GetFileInformationByHandle(h, &i) != 0;
+  FILE_BASIC_INFO basic;
+  // The change time, as File::stamp gives it: a rewrite in place that puts
+  // the size and the last-write time back moves it still (the creation
+  // time it stood for before does not move at all).
+  bool ok = GetFileInformationByHandle(h, &i) != 0 &&
+            GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic) != 0;
   CloseHandle(h);
   if (!ok) return std::nullopt;
   FileStamp s;
@@ -62,10 +67,20 @@ std::optional<FileStamp> file_stamp(const std::string& path, bool) {
   s.id[1] = (static_cast<uint64_t>(i.nFileIndexHigh) << 32) | i.nFileIndexLow;
   s.size = (static_cast<uint64_t>(i.nFileSizeHigh) << 32) | i.nFileSizeLow;
   s.modified = static_cast<int64_t>(as_u64(i.ftLastWriteTime));
-  s.changed = static_cast<int64_t>(as_u64(i.ftCreationTime));
+  s.changed = basic.ChangeTime.QuadPart;
   return s;
 }
 
 bool sync_folder_of(const std::string&) { return true; }
+
+std::optional<std::string> environment_value(const char* name) {
+  const std::wstring w = widen(name);
+  DWORD n = GetEnvironmentVariableW(w.c_str(), nullptr, 0);
+  if (n == 0) return std::nullopt;
+  std::wstring v(n, L'\0');
+  n = GetEnvironmentVariableW(w.c_str(), v.data(), n);
+  v.resize(n);
+  return narrow(v);
+}
 
 }  // namespace lha

@@ -1,9 +1,11 @@
 // A writer killed for real (SIGKILL, no chance to clean up) while it writes
 // a large archive, by each verb that writes one (a u f m c): the archive
 // that was there stays byte-identical and every source file is still there,
-// whole. A temporary file may be left behind next to it, and the next "a"
-// works regardless. A disk that fills up midway (a file size limit on the
-// writer) leaves the same, and no temporary file.
+// whole. Where the new archive is an unnamed file nothing of it is left (a
+// named temporary elsewhere may be), only the writers' lock file, which the
+// next "a" takes at once and removes. A disk that fills up midway (a file
+// size limit on the writer) leaves the same, and no temporary file. Ctrl-C,
+// SIGTERM and SIGHUP end it with 128 + the signal and leave nothing at all.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,6 +19,7 @@
 #include "lha/archive/archive.h"
 #include "lha/common/result.h"
 #include "lha/sys/fs.h"
+#include "child_process.h"
 #include "write_fixture.h"
 
 namespace {
@@ -36,17 +39,6 @@ std::string big_text(size_t n) {
   }
   s.resize(n);
   return s;
-}
-
-// The largest file in dir other than the ones named.
-uint64_t largest_other(const sfs::path& dir, const std::set<std::string>& known) {
-  uint64_t best = 0;
-  std::error_code ec;
-  for (const auto& e : sfs::directory_iterator(dir, ec)) {
-    if (known.count(e.path().filename().string())) continue;
-    best = std::max<uint64_t>(best, e.file_size(ec));
-  }
-  return best;
 }
 
 TEST(KillWhileWriting, ArchiveStaysAsItWas) {
@@ -95,11 +87,12 @@ TEST(KillWhileWriting, ArchiveStaysAsItWas) {
       ::execl(unlha.c_str(), unlha.c_str(), c.verb, c.method, arc.c_str(), c.input.c_str(), nullptr);
       ::_exit(127);
     }
-    // Kill it once its temporary archive has grown past kill_at.
-    bool killed = false;
+    // Kill it once its new archive has grown past kill_at.
+    bool killed = false, unnamed = false;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {
-      if (largest_other(t.path(), {"arc.lzh", "big.txt", "small.txt", "noise.bin"}) >= c.kill_at) {
+      if (child_test::new_file_size(pid, t.path(), {"arc.lzh", "big.txt", "small.txt", "noise.bin"},
+                                    &unnamed) >= c.kill_at) {
         ::kill(pid, SIGKILL);
         killed = true;
         break;
@@ -117,13 +110,54 @@ TEST(KillWhileWriting, ArchiveStaysAsItWas) {
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(lha_test::read_file(arc), before);
     EXPECT_EQ(lha_test::sha256_hex(lha_test::read_file(c.input)), c.input == big ? big_digest : noise_digest);
+    if (unnamed) {
+      std::set<std::string> left = child_test::names_in(t.path());
+      left.erase("arc.lzh.unlha-lock");
+      EXPECT_EQ(left, (std::set<std::string>{"arc.lzh", "big.txt", "small.txt", "noise.bin", "old"}));
+    }
   }
   // What the killed runs left does not get in the way.
   auto r = lha_test::run("a -z " + q(arc) + " " + q(big));
   ASSERT_EQ(r.code, 0) << r.text;
   auto f = lha::fs::open_read(lha_test::u8(arc));
   EXPECT_EQ(lha::read_archive(*f).entries.size(), 3u);
+  EXPECT_FALSE(sfs::exists(t.path() / "arc.lzh.unlha-lock"));
 }
+
+// Ctrl-C, SIGTERM, SIGHUP once the new archive is being written: the
+// temporary file goes, the lock with it, the archive stays as it was, and
+// the status is 128 + the signal's number.
+TEST(InterruptWhileWriting, LeavesNothingAndExitsWithTheSignal) {
+  TempDir t;
+  sfs::path arc = t.path() / "arc.lzh", big = t.path() / "big.txt", small = t.path() / "small.txt";
+  lha_test::write_file(small, "small\n");
+  lha_test::write_file(big, big_text(24u << 20));
+  ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(small)).code, 0);
+  const std::string before = lha_test::read_file(arc);
+  const std::set<std::string> files = {"arc.lzh", "big.txt", "small.txt"};
+  TempDir logs;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    child_test::Child c = child_test::start({"a", "-o7", arc.string(), big.string()}, logs.path() / "err.txt");
+    ASSERT_GT(c.pid, 0);
+    bool sent = false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!sent && std::chrono::steady_clock::now() < deadline) {
+      if (child_test::new_file_size(c.pid, t.path(), files) >= (128u << 10)) {
+        ::kill(c.pid, sig);
+        sent = true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int status = child_test::finish(c);
+    ASSERT_TRUE(sent) << "unlha finished before the signal";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    EXPECT_EQ(child_test::names_in(t.path()), files);
+    EXPECT_EQ(lha_test::read_file(arc), before);
+  }
+}
+
 
 TEST(DiskFullWhileWriting, ArchiveAndFilesStayAsTheyWere) {
   const std::string unlha = SORVANE_UNLHA;
