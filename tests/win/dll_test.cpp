@@ -7,12 +7,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <string>
 #include <vector>
 
 #include "command_fixture.h"
 #include "lha/common/result.h"
+#include "lha/sys/write_lock.h"
 
 namespace {
 
@@ -155,6 +157,85 @@ TEST_F(Dll, RetryAfterACutListsAgainOnlyWhenTheArchiveChanged) {
   ASSERT_EQ(call(line, 50), lha::kErrOutputCut);
   ASSERT_EQ(call("v " + archive_, 20000, &text), lha::kOk);
   EXPECT_NE(text.find("MS-DOS"), std::string::npos) << text;
+}
+
+// Rewritten in place to the same size, and its creation and last-write times
+// put back: the cut listing is not served again (its check and the kept
+// archive's compare one stamp, which has the change time).
+TEST_F(Dll, CutListingIsListedAnewAfterARewriteThatPutTheTimesBack) {
+  const std::string line = "l " + archive_ + " -x1";
+  const std::wstring path = widen(archive_, CP_UTF8);
+  FILETIME created, written;
+  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  GetFileTime(h, &created, nullptr, &written);
+  CloseHandle(h);
+  ASSERT_EQ(call(line, 50), lha::kErrOutputCut);
+  Sleep(30);  // past the file system's clock step
+  lha_test::write_file(lha_test::from_u8(archive_),
+                       lha_test::build_lzh({{.name = "\x93\xFA\x96\x7B.txt", .data = "nihon\n", .os = 'M'},
+                                            {.name = "LONGFILENAMX.TXT", .data = std::string(5000, 'L'), .os = 'M'}}));
+  h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 7, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SetFileTime(h, &created, nullptr, &written);
+  CloseHandle(h);
+  std::string text;
+  ASSERT_EQ(call(line, needed_(), &text), lha::kOk);
+  EXPECT_NE(text.find("LONGFILENAMX.TXT"), std::string::npos) << text;
+}
+
+// A writer waits while another holds the archive's lock: bounded by
+// UNLHA_WAIT with its own code, ended by the progress window's Cancel, and
+// once it has the lock it reads the archive the holder put in place, not
+// the headers the DLL kept from before.
+TEST_F(Dll, WritersWaitForTheLockAndReadTheArchiveAfterIt) {
+  const std::string out = folder_ + "/rows";
+  const std::string row_x = "x -c --exact \"" + archive_ + "\" \"" + out + "\\\" LONGFILENAME.TXT";
+  const std::string row_d = "d -n --exact \"" + archive_ + "\" LONGFILENAME.TXT";
+  std::string text;
+  ASSERT_EQ(call(row_x, 20000, &text), lha::kOk) << text;  // the archive is kept now
+  std::unique_ptr<lha::WriteLock> lock;
+  ASSERT_EQ(lha::try_write_lock(archive_, &lock), lha::LockTry::kTaken);
+  const std::string before = lha_test::read_file(lha_test::from_u8(archive_));
+
+  SetEnvironmentVariableW(L"UNLHA_WAIT", L"0.7");
+  EXPECT_EQ(call(row_d, 20000, &text), lha::kErrBusy) << text;
+  EXPECT_NE(text.find("waiting for another command writing"), std::string::npos) << text;
+  SetEnvironmentVariableW(L"UNLHA_WAIT", nullptr);
+  EXPECT_EQ(lha_test::read_file(lha_test::from_u8(archive_)), before);
+
+  if (std::getenv("DISPLAY")) {
+    std::atomic<bool> seen{false};
+    std::thread watcher([&] {
+      for (int i = 0; i < 500 && !seen; ++i, Sleep(20))
+        if (HWND w = FindWindowW(L"SorvaneUnLhaProgress", nullptr)) {
+          seen = true;
+          PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+        }
+    });
+    EXPECT_EQ(call("d --exact \"" + archive_ + "\" LONGFILENAME.TXT", 20000, &text), lha::kErrCancelled) << text;
+    watcher.join();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(lha_test::read_file(lha_test::from_u8(archive_)), before);
+  }
+
+  int code = -1;
+  std::thread row([&] { code = call(row_d, 20000, &text); });
+  Sleep(300);
+  // The holder's new archive, with one entry more, put in place by a rename.
+  const std::wstring path = widen(archive_, CP_UTF8), next = path + L".next";
+  lha_test::write_file(lha_test::from_u8(archive_ + ".next"),
+                       lha_test::build_lzh({{.name = "\x93\xFA\x96\x7B.txt", .data = "nihon\n", .os = 'M'},
+                                            {.name = "LONGFILENAME.TXT", .data = std::string(5000, 'L'), .os = 'M'},
+                                            {.name = "EXTRA.TXT", .data = "extra", .os = 'M'}}));
+  EXPECT_TRUE(MoveFileExW(next.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+  lock.reset();
+  row.join();
+  EXPECT_EQ(code, lha::kOk) << text;
+  std::string listing;
+  ASSERT_EQ(call("l " + archive_ + " -x1", 20000, &listing), lha::kOk);
+  EXPECT_NE(listing.find("EXTRA.TXT"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("LONGFILENAME.TXT"), std::string::npos) << listing;
 }
 
 // A damaged archive lists what could be read, with its own code: a cut
