@@ -166,7 +166,7 @@ std::unique_ptr<WriteLock> lock_writers(const std::string& archive, Progress* pr
     if (progress && waited >= std::chrono::milliseconds(500) && !progress->update(waiting, 0, 1))
       throw Error(kErrCancelled, "cancelled while waiting for another command writing " + archive);
     std::this_thread::sleep_for(pause);
-    pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    pause = std::min(pause * 2, std::chrono::milliseconds(4));
   }
 }
 
