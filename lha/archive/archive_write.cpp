@@ -215,6 +215,33 @@ void ArchiveRewrite::write_end_mark() {
   out_->write(&zero, 1);
 }
 
+// The unnamed file could not be linked: its bytes go to a named temporary,
+// which takes its place.
+void ArchiveRewrite::copy_to_named() {
+  std::unique_ptr<File> named;
+  for (unsigned attempt = 0; attempt < 64 && !named; ++attempt) {
+    temp_ = temp_name(target_, attempt);
+    named = fs::create_new(temp_);
+    if (!named && !fs::stat(temp_).exists) break;
+  }
+  if (!named) {
+    temp_.clear();
+    throw Error(kErrWrite, "cannot create a temporary file next to " + target_ + " (" +
+                               fs::last_error_text() + ")");
+  }
+  on_interrupt_.hold(temp_);
+  std::vector<uint8_t> buf(kChunk);
+  const uint64_t size = out_->size();
+  for (uint64_t pos = 0; pos < size;) {
+    size_t k = read_at(*out_, pos, buf.data(), static_cast<size_t>(std::min<uint64_t>(kChunk, size - pos)));
+    if (k == 0) throw Error(kErrWrite, "the new archive of " + target_ + " ends early");
+    named->write(buf.data(), k);
+    pos += k;
+  }
+  named->flush();
+  out_ = std::move(named);
+}
+
 bool ArchiveRewrite::commit(std::optional<uint32_t> mode) {
   out_->flush();
   if (temp_.empty()) {
@@ -226,11 +253,10 @@ bool ArchiveRewrite::commit(std::optional<uint32_t> mode) {
         temp_ = std::move(name);
         on_interrupt_.hold(temp_);
       } else if (!fs::stat(name).exists) {
-        throw Error(kErrWrite, "cannot name the new archive next to " + target_ + " (" +
-                                   fs::last_error_text() + ")");
+        break;  // no clash: this system links no unnamed file (no /proc, say)
       }
     }
-    if (temp_.empty()) throw Error(kErrWrite, "cannot name the new archive next to " + target_);
+    if (temp_.empty()) copy_to_named();
   }
   out_.reset();  // closed before the rename: Windows cannot rename an open file
   FileInfo old = fs::stat(target_, true);

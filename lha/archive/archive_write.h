@@ -88,6 +88,8 @@ class ArchiveRewrite {
   bool commit(std::optional<uint32_t> mode = std::nullopt);
 
  private:
+  void copy_to_named();
+
   std::string target_;
   std::string temp_;  // the new file's name; empty while it has none
   std::unique_ptr<File> out_;

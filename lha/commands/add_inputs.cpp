@@ -5,6 +5,7 @@
 #include "lha/common/result.h"
 #include "lha/format/safepath.h"
 #include "lha/format/text.h"
+#include "lha/sys/write_lock.h"
 #include "lha/sys/write_platform.h"
 
 namespace lha {
@@ -65,6 +66,7 @@ class Collector {
  public:
   explicit Collector(const AddRequest& r) : r_(r) {
     if (!r.archive.empty()) archive_ = fs::stat(r.archive, true);
+    if (!r.archive.empty()) lock_ = fs::stat(write_lock_path(r.archive), true);
   }
 
   void add_name(const std::string& given) {
@@ -79,7 +81,7 @@ class Collector {
     bool any = false;
     for (const std::string& child : fs::list_dir(dir_source)) {
       if (!wildcard_match(last, child, kWindows)) continue;
-      if (is_archive(join_path(dir_source, child))) continue;
+      if (is_archive(join_path(dir_source, child)) || is_lock(join_path(dir_source, child))) continue;
       any = true;
       add_concrete(dir_part + child, dir_part + child);
     }
@@ -101,6 +103,12 @@ class Collector {
   // archive's size can be it, so most files cost no further look.
   bool is_archive(const std::string& path, const FileInfo& st) const {
     return archive_.exists && !st.is_dir && st.size == archive_.size && same_file(path, r_.archive);
+  }
+
+  // The writers' lock file this command holds (write_lock.h): never an input.
+  bool is_lock(const std::string& path, const FileInfo* st = nullptr) const {
+    return lock_.exists && (!st || (!st->is_dir && st->size == 0)) &&
+           same_file(path, write_lock_path(r_.archive));
   }
 
   void add_concrete(const std::string& name, const std::string& given) {
@@ -142,6 +150,7 @@ class Collector {
         out_.notes += "left out the archive itself: " + printable(source) + "\n";
         continue;
       }
+      if (is_lock(source, &st)) continue;
       if (is_special(st)) {
         out_.notes += "left out " + printable(source) + ": not a regular file\n";
         continue;
@@ -153,6 +162,7 @@ class Collector {
 
   const AddRequest& r_;
   FileInfo archive_;  // as it was before the walk
+  FileInfo lock_;
   CollectedInputs out_;
 };
 

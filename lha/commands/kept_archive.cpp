@@ -9,6 +9,8 @@ namespace lha {
 
 std::unique_ptr<WriteLock> lock_for_writing(const ParsedCommand& c, CommandIo& io,
                                             const std::string& path) {
+  std::unique_ptr<WriteLock> held;
+  if (try_write_lock(path, &held) == LockTry::kTaken) return held;  // no wait: the file may stay held
   if (c.keeper) c.keeper->release_file();
   const bool quiet = c.has("m2");
   return lock_writers(path, io.progress, [&](const std::string& line) {

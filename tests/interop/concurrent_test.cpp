@@ -29,6 +29,18 @@ std::set<std::string> entry_names(const sfs::path& arc) {
 
 std::string err_of(const child_test::Child& c) { return lha_test::read_file(c.err); }
 
+// Whether another process holds a lock on the file (asked, not taken).
+bool locked(const sfs::path& p) {
+  int fd = ::open(p.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
 TEST(ConcurrentWriters, EveryCommandThatSucceedsKeepsItsChange) {
   TempDir t, logs;
   sfs::path arc = t.path() / "arc.lzh", fresh = t.path() / "fresh.lzh";
@@ -104,12 +116,21 @@ TEST(ConcurrentWriters, WaitIsToldAndBoundedAndAKilledHolderLetsGo) {
   const sfs::path lock = t.path() / "arc.lzh.unlha-lock";
 
   child_test::Child holder = child_test::start({"a", "-o7", arc.string(), big.string()}, logs.path() / "holder");
+  // Stopped as soon as it has the lock (its file appears as it takes it),
+  // long before it could be done.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (child_test::new_file_size(holder.pid, t.path(), {"arc.lzh", "big.txt", "small.txt"}) == 0 &&
-         std::chrono::steady_clock::now() < deadline)
+  while (!sfs::exists(lock) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  for (int tries = 0;; ++tries) {
+    ::kill(holder.pid, SIGSTOP);
+    int stopped = 0;
+    ASSERT_EQ(::waitpid(holder.pid, &stopped, WUNTRACED), holder.pid);
+    ASSERT_TRUE(WIFSTOPPED(stopped)) << "the holder ended before it was stopped";
+    if (locked(lock)) break;  // not stopped between making the file and locking it
+    ASSERT_LT(tries, 100);
+    ::kill(holder.pid, SIGCONT);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  ::kill(holder.pid, SIGSTOP);
-  ASSERT_TRUE(sfs::exists(lock));
+  }
 
   struct {
     const char* quiet;
