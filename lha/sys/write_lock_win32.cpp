@@ -1,44 +1,54 @@
 // write_lock.h on Windows: LockFileEx on the lock file, dropped by the
 // system when the handle closes, also when the process dies. Every opener
-// shares deletion, so the holder can remove the file as it lets go; while a
-// removed file is still open somewhere its name cannot be opened (access
-// denied), which is the lock being busy, not a failure.
+// shares deletion; the holder marks the file it holds for deletion through
+// its own handle as it lets go (no name looked up: it is that file that
+// goes). While a removed file is still open somewhere its name cannot be
+// opened (access denied), which is the lock being busy, not a failure.
+// Identity is the file index alone, asked of ntdll: the same path is on the
+// same volume, and Wine looks the volume serial up slowly (fs_win32.cpp).
 #include <windows.h>
 
-#include "lha/sys/utf16_win32.h"
+#include <optional>
+
 #include "lha/sys/interrupt.h"
+#include "lha/sys/utf16_win32.h"
 #include "lha/sys/write_lock.h"
 
 namespace lha {
 namespace {
 
-bool same_file(HANDLE a, HANDLE b) {
-  BY_HANDLE_FILE_INFORMATION ia, ib;
-  return GetFileInformationByHandle(a, &ia) && GetFileInformationByHandle(b, &ib) &&
-         ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+std::optional<uint64_t> file_index(HANDLE h) {
+  struct IoStatus {
+    union {
+      LONG status;
+      void* pointer;
+    };
+    ULONG_PTR information;
+  };
+  using QueryFn = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  constexpr int kFileInternalInformation = 6;
+  static const QueryFn query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
+  IoStatus io{};
+  LARGE_INTEGER index;
+  if (!query || query(h, &io, &index, sizeof index, kFileInternalInformation) < 0) return std::nullopt;
+  return static_cast<uint64_t>(index.QuadPart);
 }
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 class WinWriteLock final : public WriteLock {
  public:
-  WinWriteLock(HANDLE h, std::wstring path, const std::string& utf8)
-      : h_(h), path_(std::move(path)), on_interrupt_(utf8) {}
+  WinWriteLock(HANDLE h, const std::string& path) : h_(h), on_interrupt_(path) {}
   ~WinWriteLock() override {
     on_interrupt_.release();
-    HANDLE named = CreateFileW(path_.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (named != INVALID_HANDLE_VALUE) {
-      const bool ours = same_file(h_, named);
-      CloseHandle(named);
-      if (ours) DeleteFileW(path_.c_str());
-    }
+    FILE_DISPOSITION_INFO gone = {TRUE};
+    SetFileInformationByHandle(h_, FileDispositionInfo, &gone, sizeof gone);
     CloseHandle(h_);
   }
 
  private:
   HANDLE h_;
-  std::wstring path_;
   RemovedOnInterrupt on_interrupt_;  // an interrupted holder lets go the same way
 };
 
@@ -50,7 +60,7 @@ LockTry try_write_lock(const std::string& archive, std::unique_ptr<WriteLock>* h
   const std::string utf8 = write_lock_path(archive);
   const std::wstring path = widen(utf8);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+    HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = GetLastError();
@@ -68,11 +78,17 @@ LockTry try_write_lock(const std::string& archive, std::unique_ptr<WriteLock>* h
       return err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING ? LockTry::kBusy
                                                                     : LockTry::kNoLockFile;
     }
+    // Taken: but of the file the path names still, or of one its last
+    // holder removed as it let go (a native holder unlinks it at once)?
     HANDLE named = CreateFileW(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
-    const bool same = named != INVALID_HANDLE_VALUE && same_file(h, named);
-    if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+    bool same = false;
+    if (named != INVALID_HANDLE_VALUE) {
+      std::optional<uint64_t> a = file_index(h), b = file_index(named);
+      same = a && b && *a == *b;
+      CloseHandle(named);
+    }
     if (same) {
-      *held = std::make_unique<WinWriteLock>(h, path, utf8);
+      *held = std::make_unique<WinWriteLock>(h, utf8);
       return LockTry::kTaken;
     }
     CloseHandle(h);
