@@ -173,14 +173,17 @@ std::unique_ptr<WriteLock> lock_writers(const std::string& archive, Progress* pr
 ArchiveRewrite::ArchiveRewrite(const std::string& target) : target_(target) {
   out_ = fs::create_unnamed(target);
   if (out_) return;
+  std::string why;
   for (unsigned attempt = 0; attempt < 64 && !out_; ++attempt) {
     temp_ = temp_name(target, attempt);
     out_ = fs::create_new(temp_);
+    if (!out_) why = fs::last_error_text();  // before the stat sets its own
     if (!out_ && !fs::stat(temp_).exists) break;  // not a clash: the folder refuses
   }
-  if (!out_)
-    throw Error(kErrWrite, "cannot create a temporary file next to " + target + " (" +
-                               fs::last_error_text() + ")");
+  if (!out_) {
+    temp_.clear();
+    throw Error(kErrWrite, "cannot create a temporary file next to " + target + " (" + why + ")");
+  }
   on_interrupt_.hold(temp_);
 }
 
@@ -219,15 +222,16 @@ void ArchiveRewrite::write_end_mark() {
 // which takes its place.
 void ArchiveRewrite::copy_to_named() {
   std::unique_ptr<File> named;
+  std::string why;
   for (unsigned attempt = 0; attempt < 64 && !named; ++attempt) {
     temp_ = temp_name(target_, attempt);
     named = fs::create_new(temp_);
+    if (!named) why = fs::last_error_text();
     if (!named && !fs::stat(temp_).exists) break;
   }
   if (!named) {
     temp_.clear();
-    throw Error(kErrWrite, "cannot create a temporary file next to " + target_ + " (" +
-                               fs::last_error_text() + ")");
+    throw Error(kErrWrite, "cannot create a temporary file next to " + target_ + " (" + why + ")");
   }
   on_interrupt_.hold(temp_);
   std::vector<uint8_t> buf(kChunk);
