@@ -2,8 +2,8 @@
 // named temporary file here for as long as it exists; unlha installs the
 // handlers once (exit_cleanly_on_interrupt), and on SIGINT, SIGTERM or SIGHUP
 // (Windows: Ctrl-C, Ctrl-Break, the console closed) every registered file
-// is removed before the process ends, with status 128 + the signal's number
-// on POSIX. Without the handlers (the DLL, the tests) registering costs
+// is removed before the process ends; on POSIX it then ends by that signal,
+// which a shell reports as status 128 + the signal's number. Without the handlers (the DLL, the tests) registering costs
 // nothing and does nothing else. A signal that cannot be caught (SIGKILL)
 // removes nothing: the writers use unnamed files where they can for that.
 #pragma once

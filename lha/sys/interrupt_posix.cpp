@@ -1,6 +1,7 @@
 // interrupt.h on POSIX. The handler may only make async-signal-safe calls:
 // the paths sit in fixed slots, each published by an atomic state, and the
-// handler unlinks the published ones and calls _exit.
+// handler unlinks the published ones before the process ends.
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -18,9 +19,19 @@ enum : int { kFree, kFilling, kLive };
 std::atomic<int> g_state[kSlots];
 char g_path[kSlots][kMaxPath];
 
+// Once the files are gone the process ends by the signal itself, as it
+// would have without us: the shell gives 128 + n as its status, and a
+// shell loop running unlha stops at Ctrl-C (a plain exit(130) would tell
+// bash the program handled it, and the loop would go on).
 void on_signal(int sig) {
   for (int i = 0; i < kSlots; ++i)
     if (g_state[i].load() == kLive) ::unlink(g_path[i]);
+  ::signal(sig, SIG_DFL);
+  sigset_t just;
+  sigemptyset(&just);
+  sigaddset(&just, sig);
+  ::pthread_sigmask(SIG_UNBLOCK, &just, nullptr);
+  ::raise(sig);
   ::_exit(128 + sig);
 }
 

@@ -5,7 +5,7 @@
 // named temporary elsewhere may be), only the writers' lock file, which the
 // next "a" takes at once and removes. A disk that fills up midway (a file
 // size limit on the writer) leaves the same, and no temporary file. Ctrl-C,
-// SIGTERM and SIGHUP end it with 128 + the signal and leave nothing at all.
+// SIGTERM and SIGHUP leave nothing at all, and it ends by the signal.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -126,7 +126,7 @@ TEST(KillWhileWriting, ArchiveStaysAsItWas) {
 
 // Ctrl-C, SIGTERM, SIGHUP once the new archive is being written: the
 // temporary file goes, the lock with it, the archive stays as it was, and
-// the status is 128 + the signal's number.
+// the process ends by that signal (a shell's status 128 + n).
 TEST(InterruptWhileWriting, LeavesNothingAndExitsWithTheSignal) {
   TempDir t;
   sfs::path arc = t.path() / "arc.lzh", big = t.path() / "big.txt", small = t.path() / "small.txt";
@@ -151,8 +151,9 @@ TEST(InterruptWhileWriting, LeavesNothingAndExitsWithTheSignal) {
     }
     int status = child_test::finish(c);
     ASSERT_TRUE(sent) << "unlha finished before the signal";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    // Ended by the signal itself once its files are gone: the shell's 128 + n.
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(child_test::names_in(t.path()), files);
     EXPECT_EQ(lha_test::read_file(arc), before);
   }
