@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "lha/sys/fs.h"
 #include "lha/sys/interrupt.h"
 #include "lha/sys/write_lock.h"
 
@@ -49,6 +50,43 @@ int lock_now(int fd) {
   return errno == EWOULDBLOCK ? EAGAIN : errno;
 }
 
+// The lock file, made or opened for writing (an OFD write lock needs it). A
+// new one may be written by whoever may write the folder, as far as the
+// umask lets: in a folder shared by a group, so is its lock. -1: errno says.
+int open_lock_file(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd >= 0) {
+    struct stat folder;
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    if (::stat(dir.c_str(), &folder) == 0) {
+      mode_t mode = 0666 & ~static_cast<mode_t>(fs::umask_bits());
+      if (folder.st_mode & S_IWGRP) mode |= 0060;
+      ::fchmod(fd, mode);
+    }
+    return fd;
+  }
+  if (errno != EEXIST) return -1;
+  fd = ::open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) errno = EAGAIN;  // removed between the two: again
+  return fd;
+}
+
+// Whether someone holds the lock file, which we may not open for writing.
+bool held_by_another(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = false;
+#ifdef F_OFD_GETLK
+  struct flock fl = {};
+  fl.l_type = F_WRLCK;
+  fl.l_whence = SEEK_SET;
+  held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+#endif
+  ::close(fd);
+  return held;
+}
+
 }  // namespace
 
 std::string write_lock_path(const std::string& archive) { return archive + ".unlha-lock"; }
@@ -56,8 +94,15 @@ std::string write_lock_path(const std::string& archive) { return archive + ".unl
 LockTry try_write_lock(const std::string& archive, std::unique_ptr<WriteLock>* held) {
   const std::string path = write_lock_path(archive);
   for (int attempt = 0; attempt < 16; ++attempt) {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) return errno == EINTR ? LockTry::kBusy : LockTry::kNoLockFile;
+    int fd = open_lock_file(path);
+    if (fd < 0) {
+      const int err = errno;
+      if (err == EAGAIN) continue;
+      // One we may not write (another user's, made under a stricter umask)
+      // is busy while its maker holds it; left over, it locks nothing.
+      if (err == EACCES && held_by_another(path)) return LockTry::kBusy;
+      return err == EINTR ? LockTry::kBusy : LockTry::kNoLockFile;
+    }
     const int rc = lock_now(fd);
     if (rc != 0) {
       ::close(fd);
