@@ -3,8 +3,10 @@
 # LockFileEx there): a and d mixed, and a onto an archive not there yet, all
 # started together, every one exiting 0 with its change in the final archive
 # while t reads the archive whole each time; a holder killed with SIGKILL
-# lets the next writer go at once (UNLHA_WAIT=0: no waiting at all).
-# Usage: windows_concurrent.sh UNLHA.EXE WINE-RUN
+# lets the next writer go at once (UNLHA_WAIT=0: no waiting at all). Ctrl-C
+# (Wine turns SIGINT into the console's Ctrl-C) once the temporary archive
+# exists: nothing left, the archive unchanged, exit status 130.
+# Usage: windows_writers.sh UNLHA.EXE WINE-RUN
 set -u
 unlha=$1
 wine_run=$2
@@ -47,16 +49,32 @@ ls | grep -q -e '\.tmp$' -e 'unlha-lock$' && fail "left behind: $(ls)"
 echo "$reads reads during the writes"
 
 # A holder killed while it writes.
-for i in $(seq 1 400000); do echo "line $i of a text that compresses well enough"; done >big.txt
-(win a -o7 arc.lzh big.txt >/dev/null 2>&1) &
-for _ in $(seq 1 1000); do [ -e arc.lzh.unlha-lock ] && break; sleep 0.01; done
+# Random bytes: -o7 tries, gives up and stores, a second or two under Wine.
+head -c 60000000 /dev/urandom >big.txt
+(WINE_RUN_EXEC=1 "$wine_run" "$unlha" a -o7 arc.lzh big.txt >/dev/null 2>&1) &
+# Its temporary archive exists: it holds the lock.
+for _ in $(seq 1 1000); do ls arc.lzh.*.tmp >/dev/null 2>&1 && break; sleep 0.01; done
 [ -e arc.lzh.unlha-lock ] || fail "no lock file seen"
-sleep 0.2
-holder=$(pgrep -f 'unlha.exe a -o7 arc.lzh big.txt' | head -1)
-[ -n "$holder" ] && kill -KILL $holder
+holder=$(pgrep -f '^[^ ]*unlha[.]exe a -o7 arc[.]lzh big[.]txt' | head -1)
+[ -n "$holder" ] || fail "no holder to kill"
+kill -KILL $holder
 wait
 UNLHA_WAIT=0 win a arc.lzh h0.txt >next.log 2>&1 || fail "the writer after a killed one: $(cat next.log)"
 [ -e arc.lzh.unlha-lock ] && fail "the lock file stayed"
+rm -f arc.lzh.*.tmp  # what SIGKILL leaves on Windows, where there are no unnamed files
+
+# Interrupted.
+cp arc.lzh before.lzh
+# Wine itself, not wine-run's second try of a run that ended without a word.
+(WINE_RUN_EXEC=1 "$wine_run" "$unlha" a -o7 arc.lzh big.txt >/dev/null 2>&1; echo $? >int.rc) &
+for _ in $(seq 1 1000); do ls arc.lzh.*.tmp >/dev/null 2>&1 && break; sleep 0.01; done
+writer=$(pgrep -f '^[^ ]*unlha[.]exe a -o7 arc[.]lzh big[.]txt' | head -1)
+[ -n "$writer" ] || fail "no writer to interrupt"
+kill -INT $writer
+wait
+[ "$(cat int.rc)" = 130 ] || fail "interrupted a exited $(cat int.rc), not 130"
+cmp -s arc.lzh before.lzh || fail "the interrupted a changed the archive"
+ls | grep -q -e '[.]tmp$' -e 'unlha-lock$' && fail "left behind after Ctrl-C: $(ls)"
 
 if [ "$failures" -gt 0 ]; then echo "$failures failure(s)"; exit 1; fi
 echo "all passed"
