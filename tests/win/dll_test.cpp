@@ -48,6 +48,28 @@ std::wstring dll_path() {
   return widen(p, CP_UTF8);
 }
 
+// This process's progress window, if it shows one: ctest runs the tests of
+// this program side by side, each with windows of its own.
+HWND own_progress_window() {
+  struct Find {
+    DWORD pid;
+    HWND found;
+  } f{GetCurrentProcessId(), nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* f = reinterpret_cast<Find*>(p);
+        DWORD pid = 0;
+        wchar_t cls[64];
+        GetWindowThreadProcessId(w, &pid);
+        if (pid != f->pid || !GetClassNameW(w, cls, 64) || wcscmp(cls, L"SorvaneUnLhaProgress") != 0)
+          return TRUE;
+        f->found = w;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&f));
+  return f.found;
+}
+
 class Dll : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -208,7 +230,7 @@ TEST_F(Dll, WritersWaitForTheLockAndReadTheArchiveAfterIt) {
     std::atomic<bool> seen{false};
     std::thread watcher([&] {
       for (int i = 0; i < 500 && !seen; ++i, Sleep(20))
-        if (HWND w = FindWindowW(L"SorvaneUnLhaProgress", nullptr)) {
+        if (HWND w = own_progress_window()) {
           seen = true;
           PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
         }
@@ -437,7 +459,7 @@ TEST_F(Dll, ProgressWindowCancels) {
   std::atomic<bool> done{false}, seen{false};
   std::thread watcher([&] {
     while (!done) {
-      if (HWND w = FindWindowW(L"SorvaneUnLhaProgress", nullptr)) {
+      if (HWND w = own_progress_window()) {
         seen = true;
         PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
         return;
@@ -450,7 +472,7 @@ TEST_F(Dll, ProgressWindowCancels) {
   watcher.join();
   EXPECT_TRUE(seen);
   EXPECT_EQ(code, lha::kErrCancelled);
-  EXPECT_EQ(FindWindowW(L"SorvaneUnLhaProgress", nullptr), nullptr);  // gone afterwards
+  EXPECT_EQ(own_progress_window(), nullptr);  // gone afterwards
   EXPECT_EQ(call("t " + corpus + "/morphos_lha_2717/h2_huge.lzh -n", 20000), lha::kOk);
 }
 
