@@ -59,17 +59,21 @@ std::string write_lock_path(const std::string& archive) { return archive + ".unl
 LockTry try_write_lock(const std::string& archive, std::unique_ptr<WriteLock>* held) {
   const std::string utf8 = write_lock_path(archive);
   const std::wstring path = widen(utf8);
-  for (int attempt = 0; attempt < 16; ++attempt) {
+  int denied = 0;
+  for (int attempt = 0; attempt < 32; ++attempt) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       const DWORD err = GetLastError();
-      // Removed by its holder but still open somewhere: busy. A name that
-      // is not there at all and cannot be made: no lock file here.
-      if (err == ERROR_ACCESS_DENIED && GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES &&
-          GetLastError() == ERROR_ACCESS_DENIED)
-        return LockTry::kBusy;
-      return err == ERROR_SHARING_VIOLATION ? LockTry::kBusy : LockTry::kNoLockFile;
+      if (err == ERROR_SHARING_VIOLATION) return LockTry::kBusy;
+      // Removed by its holder, which has not closed it yet: gone in a
+      // moment, so look again. Denied for longer, or not there and not to
+      // be made: no lock file here.
+      if ((err == ERROR_ACCESS_DENIED || err == ERROR_DELETE_PENDING) && ++denied < 16) {
+        Sleep(1);
+        continue;
+      }
+      return LockTry::kNoLockFile;
     }
     OVERLAPPED ov = {};
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &ov)) {
@@ -93,7 +97,7 @@ LockTry try_write_lock(const std::string& archive, std::unique_ptr<WriteLock>* h
     }
     CloseHandle(h);
   }
-  return LockTry::kBusy;
+  return LockTry::kBusy;  // the file changed under every attempt: others are at it
 }
 
 }  // namespace lha
