@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 packages=(cmake ninja-build g++ pkg-config googletest
           g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils
           fonts-ipafont-gothic fonts-wine
-          dpkg-dev file man-db groff-base
+          dpkg-dev file man-db groff-base lintian
           lhasa 7zip libarchive-tools jlha-utils hyperfine clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """The Windows release zip as a user gets it: made by scripts/package.sh from
 this build, holding exactly the programs, the library and the texts in one
-folder, the Japanese readme in CP932 and every text with CR LF; then
+folder, the Japanese readme in CP932 and every text with CR LF; every
+program and library with NX, ASLR (a dynamic base with its relocations, and
+high-entropy addresses) and the stack protector and fortified calls of
+libssp, linked in statically (its messages are in the image); then
 Sorvane.exe started from the unpacked folder (with the UnLHA.dll beside it)
 lists the demo archive under Wine. Usage: check_zip.py BUILD-DIR; exit 77 =
 the window part skipped (no display)."""
@@ -37,6 +40,35 @@ def check_text(name, data, encoding, must_hold):
     return problems
 
 
+IMAGE_DLLCHARACTERISTICS = {0x0020: 'HIGH_ENTROPY_VA', 0x0040: 'DYNAMIC_BASE', 0x0100: 'NX_COMPAT'}
+
+
+def check_image(name, data):
+    """The hardening a stripped PE32+ image shows: the DllCharacteristics bits
+    (as objdump -p prints them), a base relocation table for the dynamic base,
+    and libssp's two messages (present only where the stack protector and the
+    fortified calls pulled it in)."""
+    if data[:2] != b'MZ':
+        return [f'{name} is not a Windows program']
+    pe = int.from_bytes(data[0x3c:0x40], 'little')
+    opt = pe + 24
+    if data[pe:pe + 4] != b'PE\0\0' or data[opt:opt + 2] != b'\x0b\x02':
+        return [f'{name} is not a PE32+ image']
+    problems = []
+    flags = int.from_bytes(data[opt + 70:opt + 72], 'little')
+    for bit, what in IMAGE_DLLCHARACTERISTICS.items():
+        if not flags & bit:
+            problems.append(f'{name}: no {what} (DllCharacteristics {flags:#06x})')
+    reloc_size = int.from_bytes(data[opt + 112 + 5 * 8 + 4:opt + 112 + 6 * 8], 'little')
+    if not reloc_size:
+        problems.append(f'{name}: no base relocations (a dynamic base needs them)')
+    for message, what in ((b'*** stack smashing detected ***', 'stack protector'),
+                          (b'*** buffer overflow detected ***', 'fortified calls')):
+        if message not in data:
+            problems.append(f'{name}: no {what} (libssp not linked in)')
+    return problems
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     version = version_of(build)
@@ -64,9 +96,13 @@ def main():
                 problems += check_text('README.txt', z.read(f'{top}/README.txt'), 'ascii',
                                        [f'Sorvane {version}', 'unlha.exe', 'MIT'])
                 problems += check_text('LICENSE.txt', z.read(f'{top}/LICENSE.txt'), 'ascii', ['MIT License'])
-                for exe in ('Sorvane.exe', 'UnLHA.dll', 'unlha.exe'):
-                    if z.read(f'{top}/{exe}')[:2] != b'MZ':
-                        problems.append(f'{exe} is not a Windows program')
+                hardened = os.environ.get('SORVANE_HARDENED', '1') == '1'
+                for n in files:
+                    if n.lower().endswith(('.exe', '.dll')):
+                        problems += [p for p in check_image(n, z.read(n))
+                                     if hardened or 'libssp' not in p]
+                if not hardened:
+                    print('not a hardened Release build: the stack protector not checked')
             z.extractall(os.path.join(tmp, 'unpacked'))
         for p in problems:
             print('FAIL:', p)
