@@ -76,9 +76,9 @@ else
   [ -z "$bad" ] || fail "lintian:"$'\n'"$bad"
   other=$(grep -E '^[A-Z]: ' <<<"$tags" | grep -vE '^[EW]: ')
   [ -z "$other" ] || echo "lintian, not errors or warnings:"$'\n'"$other"
-  zcat "$work/root/usr/share/doc/unlha/changelog.gz" | head -1 | grep -qF "unlha ($version)" ||
-    fail "changelog.gz is not of $version: $(zcat "$work/root/usr/share/doc/unlha/changelog.gz" | head -1)"
 fi
+entry=$(zcat "$work/root/usr/share/doc/unlha/changelog.gz" | head -1)
+[[ "$entry" = "unlha ($version) "* ]] || fail "changelog.gz is not of $version: $entry"
 if [ "$hardened" = 1 ]; then
   # Full RELRO, PIE, the stack protector and fortified libc calls.
   dyn=$(readelf -dW "$unlha")
