@@ -23,6 +23,11 @@ struct Damage {
   std::string why;
 };
 
+// Places of damage kept with their reasons. An archive damaged in more
+// places than that (a chain of them, each a few bytes long) still counts
+// them all, in the time and memory a sound archive of its size takes.
+constexpr size_t kDamageKept = 1000;
+
 struct Archive {
   std::vector<Entry> entries;
   Charset charset = Charset::kCp932;  // decided once for the whole archive
@@ -30,14 +35,22 @@ struct Archive {
   uint64_t end = 0;                   // offset just past the last entry read
   size_t count = 0;                   // entries read (walk_archive keeps none)
   // kErrDamaged when any part of the file could not be read as the archive
-  // it should be: `damaged` says where and why, in file order, damage_text
-  // the first of them. The entries are every one that could be read.
+  // it should be: `damaged` says where and why, in file order (the first
+  // kDamageKept places; damage_places counts them all), damage_text the
+  // first of them. The entries are every one that could be read.
   Result damage = kOk;
   std::string damage_text;
   std::vector<Damage> damaged;
+  size_t damage_places = 0;
   // Bytes after the end that hold no entry: padding, a program's tail. Not
   // damage.
   uint64_t trailing = 0;
+  // What reading the headers took: bytes read from the file, and bytes
+  // decoded to tell whether an entry's data ended early. Their sum is at
+  // most archive_detail::kWorkMaxPerByte per byte of the file (header_walk.h).
+  struct Work {
+    uint64_t read = 0, decoded = 0;
+  } work;
 };
 
 // Reads every header of f (not the data), reading on after damage (see

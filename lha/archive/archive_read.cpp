@@ -32,12 +32,7 @@ constexpr uint64_t kScanLimit = 4 * 1024 * 1024;
 std::optional<Entry> try_parse(File& f, uint64_t offset) {
   thread_local std::vector<uint8_t> buf;
   Entry e;
-  try {
-    if (!parse_header_raw(f, offset, buf, e)) return std::nullopt;
-  } catch (const Error& err) {
-    if (err.code() != kErrBadHeader) throw;
-    return std::nullopt;
-  }
+  if (read_header_raw(f, offset, buf, e, nullptr) != HeaderRead::kEntry) return std::nullopt;
   return e;
 }
 
@@ -53,18 +48,21 @@ bool is_archive_start(File& f, uint64_t offset, uint64_t file_size) {
   return try_parse(f, next).has_value();
 }
 
-// The first archive start at or after `from`, within the scan limit.
-std::optional<uint64_t> find_start(File& f, uint64_t file_size, uint64_t from) {
+// The first archive start at or after `from`, within the scan limit and
+// the walk's budget.
+std::optional<uint64_t> find_start(HeaderWalk& walk, uint64_t file_size, uint64_t from) {
+  File& f = walk.file();
   std::vector<uint8_t> buf;
   uint64_t limit = std::min(file_size, kScanLimit);
   const size_t kChunk = 64 * 1024, kOverlap = 32;
-  for (uint64_t base = from; base < limit; base += kChunk) {
+  for (uint64_t base = from; base < limit && !walk.spent(); base += kChunk) {
     buf.resize(static_cast<size_t>(std::min<uint64_t>(kChunk + kOverlap, file_size - base)));
     size_t got = read_at(f, base, buf.data(), buf.size());
     if (got < 22) break;
     size_t end = std::min<size_t>(got - 21, kChunk);
     for (size_t i = 0; i < end; ++i) {
       if (buf[i + 2] != '-' || !looks_like_header(&buf[i])) continue;
+      if (walk.spent()) return std::nullopt;
       if (is_archive_start(f, base + i, file_size)) return base + i;
     }
   }
@@ -102,7 +100,8 @@ bool begins_like_program(const uint8_t* b, size_t n, uint64_t start) {
 // text): an end mark followed within a few bytes (alignment, a little code)
 // by another archive ends the stub's archive, and that one is the payload. A
 // run of zeros after the mark is a zeroed header instead: damage, read on.
-uint64_t skip_stub_archives(File& f, HeaderWalk& walk, uint64_t file_size, uint64_t start) {
+uint64_t skip_stub_archives(HeaderWalk& walk, uint64_t file_size, uint64_t start) {
+  File& f = walk.file();
   for (int stubs = 0; stubs < 8; ++stubs) {
     std::optional<uint64_t> mark = walk.plain_end(start, 256);
     if (!mark || *mark + 1 >= file_size) break;
@@ -110,7 +109,7 @@ uint64_t skip_stub_archives(File& f, HeaderWalk& walk, uint64_t file_size, uint6
     size_t got = read_at(f, *mark + 1, after, sizeof after);
     if (got == sizeof after && std::all_of(after, after + got, [](uint8_t c) { return c == 0; }))
       break;
-    std::optional<uint64_t> later = find_start(f, file_size, *mark + 1);
+    std::optional<uint64_t> later = find_start(walk, file_size, *mark + 1);
     if (!later || *later - *mark > 64) break;
     start = *later;
   }
@@ -119,21 +118,23 @@ uint64_t skip_stub_archives(File& f, HeaderWalk& walk, uint64_t file_size, uint6
 
 // Sets a.start (and, for bytes before it that are neither a program nor an
 // archive, a.damaged); returns false for an empty archive.
-void locate(File& f, HeaderWalk& walk, uint64_t file_size, Archive& a) {
+void locate(HeaderWalk& walk, uint64_t file_size, Archive& a) {
+  File& f = walk.file();
   uint8_t head[128] = {};
   size_t got = read_at(f, 0, head, sizeof head);
   // A header at 0, damaged or not: the walk reads on from there.
   if (head[0] == 0 && walk.only_padding(0)) return;  // an end mark and padding: empty
   if (got >= 22 && looks_like_header(head)) return;
-  std::optional<uint64_t> start = find_start(f, file_size, 0);
+  std::optional<uint64_t> start = find_start(walk, file_size, 0);
   if (!start && head[0] == 0) start = walk.find_header(1);  // a zeroed first header, say
   if (!start) throw Error(kErrNotArchive, "no LHA header found");
   if (begins_like_program(head, got, *start)) {
-    a.start = skip_stub_archives(f, walk, file_size, *start);
+    a.start = skip_stub_archives(walk, file_size, *start);
     return;
   }
   a.start = *start;
   a.damaged.push_back({0, *start, "no header at the start of the file"});
+  a.damage_places = 1;
   a.damage_text = a.damaged.back().why;
   a.damage = kErrDamaged;
 }
@@ -214,7 +215,7 @@ Archive read_archive(File& f) {
   Archive a;
   if (file_size == 0) return a;  // what "a" makes of an empty file: an empty archive
   HeaderWalk walk(f, file_size);
-  locate(f, walk, file_size, a);
+  locate(walk, file_size, a);
   size_t os_count[256] = {};
   walk.run(a, [&](Entry& e) {
     if (a.entries.size() == a.entries.capacity())
@@ -223,6 +224,7 @@ Archive read_archive(File& f) {
     ++os_count[e.os_id];
     a.entries.push_back(std::move(e));
   });
+  a.work = walk.work();
   a.count = a.entries.size();
   refuse_unreadable(a);
 
@@ -241,7 +243,7 @@ Archive walk_archive(File& f, const std::function<void(const Entry&)>& visit) {
   Archive a;
   if (file_size == 0) return a;
   HeaderWalk walk(f, file_size);
-  locate(f, walk, file_size, a);
+  locate(walk, file_size, a);
   size_t os_count[256] = {};
   CharsetVote vote;
   std::vector<uint64_t> later;  // headers to visit once the charset is known
@@ -258,6 +260,7 @@ Archive walk_archive(File& f, const std::function<void(const Entry&)>& visit) {
       later.push_back(e.header_offset);
     }
   });
+  a.work = walk.work();
   refuse_unreadable(a);
   a.charset = vote.decide(common_os_id(os_count));
   std::vector<uint8_t> buf;
@@ -289,9 +292,12 @@ std::string damage_report(const Archive& a) {
     out += "damage at offset " + std::to_string(d.offset) + " (" + std::to_string(d.length) +
            " bytes): " + d.why + "\n";
   if (a.damage == kOk) return out;
+  const size_t places = std::max(a.damage_places, a.damaged.size());
+  if (places > a.damaged.size())
+    out += "damage in " + std::to_string(places - a.damaged.size()) + " more places after these\n";
   out += "damaged archive: " + std::to_string(a.count) + (a.count == 1 ? " entry" : " entries") +
-         " read, damage in " + std::to_string(a.damaged.size()) +
-         (a.damaged.size() == 1 ? " place" : " places") + "\n";
+         " read, damage in " + std::to_string(places) + (places == 1 ? " place" : " places") +
+         "\n";
   return out;
 }
 

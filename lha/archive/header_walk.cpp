@@ -22,11 +22,23 @@
 // be damaged as well) is believed only when no header that is starts inside
 // its data, so a header-shaped fake cannot swallow the real entries behind it.
 //
-// Every step goes forward, and each offset is formed only after the size it
-// adds was checked against the file. The search parses at most about 16
-// bytes of headers per byte of the file, and the entries decoded to tell
-// whether their data ended early yield at most 16 bytes per byte, so hostile
-// bytes full of header look-alikes cannot make it slow.
+// Each offset is formed only after the size it adds was checked against the
+// file. The walk's work is linear in the file by construction:
+//  - one budget, kWorkPerByte bytes per byte of the file (and kWorkBase):
+//    every byte the walk reads goes through MeteredFile and counts (headers
+//    parsed, bytes searched, data decoded for a check, what finding the
+//    start reads), and so does every byte a check decodes;
+//  - a stretch the search went through without a candidate is remembered
+//    (clean_) and never searched again, a run of zeros is measured once, the
+//    padding at the end once; the header the search found, and the one after
+//    it, are not parsed again when the walk reads them;
+//  - the one step back, into the data of an entry whose data ended early,
+//    goes to a header past the last one read, and what it reads again counts
+//    as any read;
+//  - once the budget is spent the walk neither searches nor looks back: it
+//    goes forward, header by header, to the end (kWorkMaxPerByte in all).
+// Hostile bytes full of header look-alikes end the search early (said in
+// the report); sound archives and ordinary damage use a few bytes per byte.
 #include "lha/archive/header_walk.h"
 
 #include <algorithm>
@@ -42,16 +54,10 @@ namespace lha::archive_detail {
 namespace {
 
 constexpr uint64_t kPaddingMax = 4096;
-constexpr size_t kScanChunk = 64 * 1024;
-constexpr size_t kLook = 22;  // bytes looks_like_header needs
-
-// The reason in a header error, without its "damaged header at offset N: ".
-std::string reason_of(const Error& err) {
-  std::string w = err.what();
-  if (w.rfind("damaged header at offset ", 0) == 0)
-    if (size_t colon = w.find(": "); colon != std::string::npos) return w.substr(colon + 2);
-  return w;
-}
+constexpr size_t kFirstScan = 1024;       // a search reads this much first, then twice as
+constexpr size_t kScanChunk = 64 * 1024;  // much each time, up to this
+constexpr size_t kLook = 22;              // bytes looks_like_header needs
+constexpr size_t kCleanKept = 64;         // clean stretches remembered
 
 bool sane_name(const Entry& e) {
   if (e.raw_path.empty()) return false;
@@ -73,84 +79,181 @@ bool looks_like_header(const uint8_t* p) {
          std::memcmp(p + 2, "-pms-", 5) != 0;
 }
 
-HeaderWalk::HeaderWalk(File& f, uint64_t file_size)
-    : f_(f),
-      size_(file_size),
-      budget_(16 * file_size + (1u << 20)),
-      decode_budget_(16 * file_size) {}
+void MeteredFile::write(const uint8_t*, size_t) {
+  throw Error(kErrInternal, "the archive walk writes nothing");
+}
+void MeteredFile::truncate(uint64_t) {
+  throw Error(kErrInternal, "the archive walk writes nothing");
+}
 
-HeaderWalk::Kind HeaderWalk::probe(uint64_t offset, Entry& e, std::vector<uint8_t>& buf,
-                                   std::string* why) {
-  e = Entry();
-  try {
-    if (!parse_header_raw(f_, offset, buf, e)) return Kind::kEnd;
-  } catch (const Error& err) {
-    if (err.code() != kErrBadHeader) throw;
-    if (why) *why = reason_of(err);
-    return Kind::kBad;
+HeaderWalk::HeaderWalk(File& f, uint64_t file_size)
+    : file_(f), size_(file_size), budget_(kWorkPerByte * file_size + kWorkBase) {}
+
+HeaderWalk::Kind HeaderWalk::parse(uint64_t offset, Entry& e, std::vector<uint8_t>& buf,
+                                   const char** why) {
+  const char* reason = "";
+  switch (read_header_raw(file_, offset, buf, e, &reason)) {
+    case HeaderRead::kEntry: return Kind::kEntry;
+    case HeaderRead::kEnd: return Kind::kEnd;
+    case HeaderRead::kBad: break;
   }
-  return Kind::kEntry;
+  if (why) *why = reason;
+  return Kind::kBad;
+}
+
+// The walk's own reading of the header at offset: what the search parsed
+// there already, else a parse.
+HeaderWalk::Kind HeaderWalk::probe(uint64_t offset, Entry*& e, const char** why) {
+  for (Parsed* p : {&found_, &after_}) {
+    if (p->offset != offset) continue;
+    p->offset = UINT64_MAX;
+    e = p->e;
+    *why = p->why;
+    return p->kind;
+  }
+  e = &walk_entry_;
+  return parse(offset, walk_entry_, buf_, why);
 }
 
 bool HeaderWalk::only_padding(uint64_t offset) {
   if (offset > size_ || size_ - offset > kPaddingMax) return false;
-  uint8_t rest[kPaddingMax];
-  size_t got = read_at(f_, offset, rest, static_cast<size_t>(size_ - offset));
-  return std::all_of(rest, rest + got, [](uint8_t c) { return c == 0 || c == 0x1A; });
+  if (!padding_from_) {
+    uint8_t rest[kPaddingMax];
+    const uint64_t from = size_ - std::min<uint64_t>(size_, kPaddingMax);
+    size_t got = read_at(file_, from, rest, static_cast<size_t>(size_ - from));
+    size_t i = got;
+    while (i > 0 && (rest[i - 1] == 0 || rest[i - 1] == 0x1A)) --i;
+    padding_from_ = got == size_ - from ? from + i : size_;
+  }
+  return offset >= *padding_from_;
 }
 
-// A header at offset that passes every check but the one of its successor;
-// the parse counts against the search's budget. p holds the bytes from
-// offset on, n of them: a level-0/1 checksum that fails there, or a level-2
-// header CRC in its usual first place, rejects the candidate before it is
-// parsed at all.
+// A header at offset that passes every check but the one of its successor.
+// p holds the bytes from offset on, n of them: a level-0/1 checksum that
+// fails there, or a level-2 header CRC in its usual first place, rejects the
+// candidate before it is parsed at all.
 bool HeaderWalk::candidate_at(uint64_t offset, Entry& e, const uint8_t* p, size_t n) {
   if (p[20] <= 1 && size_t(p[0]) + 2 <= n) {
     uint8_t sum = 0;
     for (size_t i = 2; i < size_t(p[0]) + 2; ++i) sum = static_cast<uint8_t>(sum + p[i]);
     if (sum != p[1]) return false;
   }
-  if (budget_ == 0) {
+  if (spent()) {
     gave_up_ = true;
     return false;
   }
-  Kind k = probe(offset, e, probe_buf_, nullptr);
-  budget_ -= std::min<uint64_t>(budget_, probe_buf_.size() + kLook);
+  Kind k = parse(offset, e, probe_buf_, nullptr);
   return k == Kind::kEntry && fits(e, size_) && sane_name(e);
 }
 
 // Whether what follows e's data is the end, an end mark, padding or a header.
+// A header there is kept for the walk, which reads it next if e is taken.
 bool HeaderWalk::confirmed(const Entry& e) {
   const uint64_t next = e.data_offset + e.packed_size;
   if (next == size_ || only_padding(next)) return true;
   uint8_t b = 1;
-  if (read_at(f_, next, &b, 1) == 1 && b == 0) return true;
-  Entry successor;
-  Kind k = probe(next, successor, probe_buf_, nullptr);
-  budget_ -= std::min<uint64_t>(budget_, probe_buf_.size() + kLook);
-  return k == Kind::kEntry;
+  if (read_at(file_, next, &b, 1) == 1 && b == 0) return true;
+  after_.kind = parse(next, *after_.e, probe_buf_, &after_.why);
+  after_.offset = next;
+  return after_.kind == Kind::kEntry;
 }
 
-// The first candidate starting in [from, limit), parsed into e.
+// Stretches searched without a candidate, in order, merged where they
+// touch. Only a few are kept (when there are too many the lower half goes:
+// those lie behind the walk): forgetting one costs a search again, never a
+// wrong answer.
+void HeaderWalk::mark_clean(uint64_t begin, uint64_t end) {
+  if (begin >= end) return;
+  auto it = std::upper_bound(clean_.begin(), clean_.end(), begin,
+                             [](uint64_t v, const Stretch& s) { return v < s.first; });
+  if (it != clean_.begin() && std::prev(it)->second >= begin) --it;
+  auto last = it;
+  while (last != clean_.end() && last->first <= end) ++last;
+  if (it != last) {
+    begin = std::min(begin, it->first);
+    end = std::max(end, std::prev(last)->second);
+    it = clean_.erase(it, last);
+  }
+  clean_.insert(it, {begin, end});
+  if (clean_.size() > kCleanKept) clean_.erase(clean_.begin(), clean_.begin() + kCleanKept / 2);
+}
+
+// The first offset at or after `offset` outside every clean stretch.
+uint64_t HeaderWalk::skip_clean(uint64_t offset) const {
+  auto it = std::upper_bound(clean_.begin(), clean_.end(), offset,
+                             [](uint64_t v, const Stretch& s) { return v < s.first; });
+  if (it == clean_.begin()) return offset;
+  return std::max(offset, std::prev(it)->second);
+}
+
+// Where the next clean stretch after `offset` begins.
+uint64_t HeaderWalk::next_clean(uint64_t offset) const {
+  auto it = std::upper_bound(clean_.begin(), clean_.end(), offset,
+                             [](uint64_t v, const Stretch& s) { return v < s.first; });
+  return it == clean_.end() ? UINT64_MAX : it->first;
+}
+
+// At least need bytes of the file from base on (fewer at its end), from the
+// bytes the search read last when they hold them, else read anew: at least
+// want bytes, so that the searches after the damaged places of a chain, a
+// few bytes apart, share one read. Sets got to the bytes there are.
+const uint8_t* HeaderWalk::window(uint64_t base, size_t need, size_t want, size_t& got) {
+  need = static_cast<size_t>(std::min<uint64_t>(need, size_ - base));
+  if (base >= scan_at_ && base - scan_at_ <= scan_.size() &&
+      scan_.size() - (base - scan_at_) >= need) {
+    got = scan_.size() - static_cast<size_t>(base - scan_at_);
+    return scan_.data() + (base - scan_at_);
+  }
+  scan_.resize(static_cast<size_t>(std::min<uint64_t>(std::max(need, want), size_ - base)));
+  scan_.resize(read_at(file_, base, scan_.data(), scan_.size()));
+  scan_at_ = base;
+  got = scan_.size();
+  return scan_.data();
+}
+
+// The first candidate starting in [from, limit), parsed into e. Reads a
+// little first (the next header is most often near) and more each time.
 std::optional<uint64_t> HeaderWalk::next_candidate(uint64_t from, uint64_t limit, Entry& e) {
   limit = std::min(limit, size_);
-  for (uint64_t base = from; base < limit && !gave_up_; base += kScanChunk) {
-    scan_.resize(static_cast<size_t>(std::min<uint64_t>(kScanChunk + kLook, size_ - base)));
-    size_t got = read_at(f_, base, scan_.data(), scan_.size());
-    if (got < kLook) break;
-    // Starts i with i + kLook <= got, inside this chunk and before limit.
-    size_t end =
-        static_cast<size_t>(std::min<uint64_t>({got - kLook + 1, kScanChunk, limit - base}));
-    const uint8_t* s = scan_.data();
+  size_t chunk = kFirstScan;
+  for (uint64_t base = skip_clean(from); base < limit; base = skip_clean(base)) {
+    if (size_ - base < kLook) {  // no header fits in what is left
+      mark_clean(base, limit);
+      break;
+    }
+    if (spent()) {
+      gave_up_ = true;
+      break;
+    }
+    // Starts in [base, stop), each with the kLook bytes it needs.
+    const uint64_t stop = std::min(limit, next_clean(base));
+    size_t got = 0;
+    const uint8_t* s =
+        window(base, static_cast<size_t>(std::min<uint64_t>(stop - base, kFirstScan / 4)) + kLook - 1,
+               chunk, got);
+    if (got < kLook) {
+      mark_clean(base, limit);
+      break;
+    }
+    const size_t end = static_cast<size_t>(std::min<uint64_t>(stop - base, got - kLook + 1));
     for (size_t i = 0; i < end; ++i) {
       // The first dash of a method id sits at i + 2.
       const void* dash = std::memchr(s + i + 2, '-', end - i);
       if (!dash) break;
       i = static_cast<size_t>(static_cast<const uint8_t*>(dash) - s) - 2;
       if (!looks_like_header(s + i) || !known_method(s + i)) continue;
-      if (candidate_at(base + i, e, s + i, got - i)) return base + i;
-      if (gave_up_) break;
+      if (candidate_at(base + i, e, s + i, got - i)) {
+        mark_clean(base, base + i);
+        return base + i;
+      }
+      if (gave_up_) {
+        mark_clean(base, base + i);
+        return std::nullopt;
+      }
     }
+    mark_clean(base, base + end);
+    base += end;
+    chunk = std::min(2 * chunk, kScanChunk);
   }
   return std::nullopt;
 }
@@ -158,46 +261,63 @@ std::optional<uint64_t> HeaderWalk::next_candidate(uint64_t from, uint64_t limit
 std::optional<uint64_t> HeaderWalk::find_header(uint64_t from, uint64_t before) {
   // A candidate without a good successor is kept in reserve while the search
   // goes on inside its data; the innermost one is taken if nothing better
-  // turns up there.
+  // turns up there. Candidates are parsed into found_, for the walk.
   std::optional<uint64_t> reserve;
   uint64_t limit = std::min(size_, before);
-  Entry e;
+  found_.offset = UINT64_MAX;
   for (uint64_t p = from; p < limit;) {
-    std::optional<uint64_t> c = next_candidate(p, limit, e);
+    std::optional<uint64_t> c = next_candidate(p, limit, *candidate_);
     if (!c) break;
-    if (confirmed(e)) return c;
+    if (confirmed(*candidate_)) {
+      found_ = {*c, Kind::kEntry, candidate_, ""};
+      return c;
+    }
     reserve = c;
-    limit = std::min(limit, e.data_offset + e.packed_size);
+    limit = std::min(limit, candidate_->data_offset + candidate_->packed_size);
+    std::swap(reserve_, candidate_);
     p = *c + 1;
   }
+  if (reserve) found_ = {*reserve, Kind::kEntry, reserve_, ""};
   return reserve;
 }
 
-bool HeaderWalk::zeroed_header_at(uint64_t offset) {
-  constexpr size_t kZeros = 8;  // the mark, then at least 7 more
+// Where the run of zeros from offset ends (the first other byte, or the end
+// of the file). The last run measured is kept: the walk meets the end marks
+// of a chain one after another inside the same run.
+uint64_t HeaderWalk::zero_run_end(uint64_t offset) {
+  if (offset >= zeros_from_ && offset <= zeros_to_) return zeros_to_;
   uint8_t chunk[4096];
-  uint64_t zeros = 0;
-  for (uint64_t at = offset; at < size_;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, size_ - at));
-    size_t got = read_at(f_, at, chunk, want);
-    if (got == 0) break;
-    for (size_t i = 0; i < got; ++i) {
-      if (chunk[i] == 0) {
-        ++zeros;
-        continue;
-      }
-      return zeros >= kZeros && !only_padding(at + i);
+  uint64_t at = offset;
+  while (at < size_) {
+    if (at == zeros_from_) {
+      at = zeros_to_;
+      break;
     }
-    at += got;
+    uint64_t want = std::min<uint64_t>(sizeof chunk, size_ - at);
+    if (at < zeros_from_) want = std::min(want, zeros_from_ - at);
+    const size_t got = read_at(file_, at, chunk, static_cast<size_t>(want));
+    if (got == 0) break;
+    size_t i = 0;
+    while (i < got && chunk[i] == 0) ++i;
+    at += i;
+    if (i < got) break;
   }
-  return false;
+  zeros_from_ = offset;
+  zeros_to_ = at;
+  return at;
+}
+
+bool HeaderWalk::zeroed_header_at(uint64_t offset) {
+  constexpr uint64_t kZeros = 8;  // the mark, then at least 7 more
+  const uint64_t end = zero_run_end(offset);
+  return end < size_ && end - offset >= kZeros && !only_padding(end);
 }
 
 std::optional<uint64_t> HeaderWalk::plain_end(uint64_t start, size_t max_entries) {
   uint64_t offset = start;
   Entry e;
   for (size_t n = 0; n <= max_entries && offset < size_; ++n) {
-    Kind k = probe(offset, e, buf_, nullptr);
+    Kind k = parse(offset, e, buf_, nullptr);
     if (k == Kind::kEnd) return offset;
     if (k == Kind::kBad || !fits(e, size_)) return std::nullopt;
     offset = e.data_offset + e.packed_size;
@@ -205,36 +325,46 @@ std::optional<uint64_t> HeaderWalk::plain_end(uint64_t start, size_t max_entries
   return std::nullopt;
 }
 
-void HeaderWalk::add_damage(Archive& a, uint64_t offset, uint64_t length, std::string why) {
+// The reason is `what`, then the header's own in brackets and `tail` where
+// given; put together only for the places that are kept.
+void HeaderWalk::add_damage(Archive& a, uint64_t offset, uint64_t length, std::string_view what,
+                            const char* header_why, std::string_view tail) {
+  a.damage = kErrDamaged;
+  ++a.damage_places;
+  if (a.damaged.size() >= kDamageKept) return;
+  std::string why(what);
+  if (header_why) (why += " (") += header_why, why += ')';
+  why += tail;
   if (gave_up_) why += " (the search for the next header stopped: too many look-alikes)";
   if (a.damaged.empty()) a.damage_text = why;
   a.damaged.push_back({offset, length, std::move(why)});
-  a.damage = kErrDamaged;
 }
 
 // Decodes what the entry's header says and checks its CRC. An entry that
 // cannot be checked cheaply (no CRC, an unknown method, far more output than
-// input, more than the walk may still decode) passes.
+// input, more than the budget has left) passes.
 bool HeaderWalk::data_checks(const Previous& p) {
-  if (!p.crc || p.original == 0 || p.original > 64 * p.packed + (1u << 20) ||
-      p.original > decode_budget_)
-    return true;
-  decode_budget_ -= p.original;
+  if (!p.crc || p.original == 0 || p.original > 64 * p.packed + (1u << 20)) return true;
+  // No stream of `original` bytes needs more packed bytes than this (a writer
+  // stores what does not shrink), so a check never reads further.
+  const uint64_t packed = std::min<uint64_t>(p.packed, 2 * p.original + 4096);
+  if (file_.bytes_read() + decoded_ + p.original + packed > budget_) return true;
   Entry e;
   e.method = p.method;
   e.data_offset = p.data;
-  e.packed_size = p.packed;
+  e.packed_size = packed;
   e.original_size = p.original;
   try {
-    std::unique_ptr<Decoder> dec = open_entry(f_, e);
-    std::vector<uint8_t> out(static_cast<size_t>(std::min<uint64_t>(p.original, 1 << 16)));
+    std::unique_ptr<Decoder> dec = open_entry(file_, e);
+    check_buf_.resize(static_cast<size_t>(std::min<uint64_t>(p.original, 1 << 16)));
     uint64_t done = 0;
     uint16_t crc = 0;
     while (done < p.original) {
-      size_t want = static_cast<size_t>(std::min<uint64_t>(out.size(), p.original - done));
-      size_t n = dec->read(out.data(), want);
+      size_t want = static_cast<size_t>(std::min<uint64_t>(check_buf_.size(), p.original - done));
+      size_t n = dec->read(check_buf_.data(), want);
       if (n == 0) return false;
-      crc = crc16(crc, out.data(), n);
+      decoded_ += n;
+      crc = crc16(crc, check_buf_.data(), n);
       done += n;
     }
     return crc == *p.crc;
@@ -250,6 +380,10 @@ bool HeaderWalk::data_checks(const Previous& p) {
 // fails (else the entry is whole, and stores an archive of its own, say).
 std::optional<uint64_t> HeaderWalk::inside_short_entry(uint64_t offset) {
   if (!prev_ || prev_->next != offset) return std::nullopt;
+  if (spent()) {
+    gave_up_ = true;
+    return std::nullopt;
+  }
   std::optional<uint64_t> c = find_header(prev_->data, offset);
   if (!c || data_checks(*prev_)) return std::nullopt;
   return c;
@@ -267,11 +401,12 @@ bool HeaderWalk::read_on_inside_short_entry(Archive& a, uint64_t& offset) {
 
 void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
   uint64_t offset = a.end = a.start;
-  Entry e;
-  std::string why;
+  Entry* ep = nullptr;
+  const char* why = "";
   prev_.reset();
   while (offset < size_) {
-    Kind k = probe(offset, e, buf_, &why);
+    Kind k = probe(offset, ep, &why);
+    Entry& e = *ep;
     if (k == Kind::kEntry && fits(e, size_)) {
       // ASCII reads the same in every charset: converted now, while in cache.
       if (is_ascii(e.raw_path)) e.path = e.raw_path;
@@ -284,13 +419,15 @@ void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
     }
     if (k == Kind::kEntry) {
       const uint64_t data = e.data_offset, claimed = e.packed_size;
+      // The search below parses into the entries the walk was given.
+      if (ep != &walk_entry_) std::swap(walk_entry_, e);
       if (std::optional<uint64_t> c = find_header(data)) {
         add_damage(a, offset, *c - offset, "an entry whose sizes run past the end of the file");
         offset = *c;
         continue;
       }
-      if (is_ascii(e.raw_path)) e.path = e.raw_path;
-      take(e);
+      if (is_ascii(walk_entry_.raw_path)) walk_entry_.path = walk_entry_.raw_path;
+      take(walk_entry_);
       add_damage(a, offset, size_ - offset,
                  "the file ends inside this entry's data (" + std::to_string(size_ - data) +
                      " of " + std::to_string(claimed) + " bytes are there)");
@@ -322,11 +459,11 @@ void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
     }
     if (read_on_inside_short_entry(a, offset)) continue;
     if (std::optional<uint64_t> c = find_header(offset + 1)) {
-      add_damage(a, offset, *c - offset, "a damaged header (" + why + ")");
+      add_damage(a, offset, *c - offset, "a damaged header", why);
       offset = *c;
       continue;
     }
-    add_damage(a, offset, size_ - offset, "a damaged header (" + why + "), and no entry after it");
+    add_damage(a, offset, size_ - offset, "a damaged header", why, ", and no entry after it");
     return;
   }
 }

@@ -1,16 +1,27 @@
 // The walk over an archive's headers behind read_archive and walk_archive:
 // from the first header to the end, reading on after damage. The checks a
-// header must pass to be read after damage are in header_walk.cpp.
+// header must pass to be read after damage, and the budget that keeps the
+// walk linear in the file, are in header_walk.cpp.
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lha/archive/archive.h"
 
 namespace lha::archive_detail {
+
+// The walk's budget: bytes read from the archive plus bytes decoded, at most
+// this many per byte of the file, and kWorkBase more.
+constexpr uint64_t kWorkPerByte = 16;
+constexpr uint64_t kWorkBase = 16 * 1024;
+// What a whole read costs at most (Archive::work): the budget, the step that
+// spends it, and the plain walk forward that is all the walk does after it.
+constexpr uint64_t kWorkMaxPerByte = 24;
 
 // Whether e's data lies within a file of file_size bytes. Sizes are the
 // archive's to claim (a 64-bit one can wrap an offset around), so no sum is
@@ -25,9 +36,38 @@ inline bool fits(const Entry& e, uint64_t file_size) {
 // never an entry. p holds at least 22 bytes.
 bool looks_like_header(const uint8_t* p);
 
+// The archive as the walk sees it: every byte read through it is counted.
+class MeteredFile final : public File {
+ public:
+  explicit MeteredFile(File& f) : f_(f) {}
+  size_t read(uint8_t* buf, size_t n) override {
+    const size_t k = f_.read(buf, n);
+    read_ += k;
+    return k;
+  }
+  void write(const uint8_t*, size_t) override;  // refused: the walk only reads
+  uint64_t size() override { return f_.size(); }
+  void seek(uint64_t pos) override { f_.seek(pos); }
+  uint64_t tell() override { return f_.tell(); }
+  void flush() override {}
+  void truncate(uint64_t) override;
+  uint64_t bytes_read() const { return read_; }
+
+ private:
+  File& f_;
+  uint64_t read_ = 0;
+};
+
 class HeaderWalk {
  public:
   HeaderWalk(File& f, uint64_t file_size);
+
+  // What finding the start reads goes through here too, so it counts.
+  File& file() { return file_; }
+  Archive::Work work() const { return {file_.bytes_read(), decoded_}; }
+  // The budget is used up: no more searching, and no looking back inside an
+  // entry; the walk only goes forward.
+  bool spent() const { return file_.bytes_read() + decoded_ > budget_; }
 
   // Walks from a.start. Each entry goes to take() (a scratch Entry, names as
   // stored; path set only where it is ASCII); a.end, a.trailing, a.damaged
@@ -49,12 +89,19 @@ class HeaderWalk {
 
  private:
   enum class Kind { kEntry, kEnd, kBad };
-  Kind probe(uint64_t offset, Entry& e, std::vector<uint8_t>& buf, std::string* why);
+  Kind parse(uint64_t offset, Entry& e, std::vector<uint8_t>& buf, const char** why);
+  Kind probe(uint64_t offset, Entry*& e, const char** why);
   bool candidate_at(uint64_t offset, Entry& e, const uint8_t* p, size_t n);
   bool confirmed(const Entry& e);
+  const uint8_t* window(uint64_t base, size_t need, size_t want, size_t& got);
   std::optional<uint64_t> next_candidate(uint64_t from, uint64_t limit, Entry& e);
+  void mark_clean(uint64_t begin, uint64_t end);
+  uint64_t skip_clean(uint64_t offset) const;
+  uint64_t next_clean(uint64_t offset) const;
+  uint64_t zero_run_end(uint64_t offset);
   bool zeroed_header_at(uint64_t offset);
-  void add_damage(Archive& a, uint64_t offset, uint64_t length, std::string why);
+  void add_damage(Archive& a, uint64_t offset, uint64_t length, std::string_view what,
+                  const char* header_why = nullptr, std::string_view tail = {});
 
   // The last entry read where the previous one ended: what its data check needs.
   struct Previous {
@@ -67,11 +114,31 @@ class HeaderWalk {
   bool read_on_inside_short_entry(Archive& a, uint64_t& offset);
   std::optional<Previous> prev_;
 
-  File& f_;
+  // A header the search parsed that the walk reads next: the header found,
+  // and the one after it that confirmed() looked at. The entries stay where
+  // they were parsed (an Entry is large to move): the search parses into
+  // *candidate_, keeps one in reserve in *reserve_, and swaps the two.
+  struct Parsed {
+    uint64_t offset = UINT64_MAX;
+    Kind kind = Kind::kBad;
+    Entry* e = nullptr;
+    const char* why = "";
+  };
+  Entry entries_[3], walk_entry_;
+  Entry* candidate_ = &entries_[0];
+  Entry* reserve_ = &entries_[1];
+  Parsed found_, after_{UINT64_MAX, Kind::kBad, &entries_[2], ""};
+
+  MeteredFile file_;
   const uint64_t size_;
-  std::vector<uint8_t> buf_, probe_buf_, scan_;
-  uint64_t budget_;         // header bytes the search may still parse
-  uint64_t decode_budget_;  // bytes data_checks may still decode
+  const uint64_t budget_;
+  uint64_t decoded_ = 0;
+  std::vector<uint8_t> buf_, probe_buf_, scan_, check_buf_;
+  uint64_t scan_at_ = 0;                // where the bytes in scan_ begin
+  using Stretch = std::pair<uint64_t, uint64_t>;  // [first, second)
+  std::vector<Stretch> clean_;                    // stretches that hold no candidate
+  uint64_t zeros_from_ = UINT64_MAX, zeros_to_ = 0;  // a run of zeros, and where it ends
+  std::optional<uint64_t> padding_from_;             // where the padding at the end begins
   bool gave_up_ = false;
 };
 

@@ -23,8 +23,9 @@
 // for the code-page fields, and Entry::utf16 says why.
 //
 // Input is untrusted: every length is checked against what was read, every
-// failure is the one `need` below, and the sizes are capped so no header can
-// make us allocate much or walk long.
+// failure is the one LHA_HEADER_CHECK below (no exception: read_header_raw
+// says why; parse_header_raw throws that), and the sizes are capped so no
+// header can make us allocate much or walk long.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -40,18 +41,27 @@ namespace {
 
 constexpr size_t kMaxExtTotal = 64 * 1024;  // all extended headers of one entry
 
+// Why a header was refused. A failed check returns false up to
+// read_header_raw, which throws nothing: after damage the walk meets a bad
+// header at every damaged place, and an exception each made a long chain of
+// them slow. parse_header_raw turns the reason into an Error.
 class HeaderError {
  public:
-  explicit HeaderError(uint64_t offset) : offset_(offset) {}
-  void need(bool ok, const char* why) const {
-    if (!ok)
-      throw Error(kErrBadHeader,
-                  "damaged header at offset " + std::to_string(offset_) + ": " + why);
+  bool fail(const char* why) {
+    why_ = why;
+    return false;
   }
+  const char* why() const { return why_; }
 
  private:
-  uint64_t offset_;
+  const char* why_ = nullptr;
 };
+
+// Every check of a header's bytes. The function it is in returns bool.
+#define LHA_HEADER_CHECK(ok, why)             \
+  do {                                        \
+    if (!(ok)) return err.fail(why);          \
+  } while (0)
 
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t le32(const uint8_t* p) { return le16(p) | static_cast<uint32_t>(le16(p + 2)) << 16; }
@@ -219,19 +229,19 @@ void apply_ext(Entry& e, ExtState& st, uint8_t type, const uint8_t* d, size_t n,
 // Walks the chain of extended headers that starts at h[pos]; `width` is the
 // size fields' width (2, or 4 at level 3). Headers not yet in h are read from
 // the file: level 1 keeps them after the base, and some level-2 writers
-// (OS-9/68K) give a header size that stops short of its last one. Returns the
-// end of the chain.
-size_t walk_ext(const HeaderError& err, File& f, uint64_t offset, Entry& e, ExtState& st,
-                std::vector<uint8_t>& h, size_t pos, uint64_t first, int width) {
+// (OS-9/68K) give a header size that stops short of its last one. Sets end
+// to the end of the chain.
+bool walk_ext(HeaderError& err, File& f, uint64_t offset, Entry& e, ExtState& st,
+              std::vector<uint8_t>& h, size_t pos, uint64_t first, int width, size_t& end) {
   uint64_t size = first;
   size_t total = 0;
   while (size != 0) {
-    err.need(size >= 1u + width, "extended header too short");
+    LHA_HEADER_CHECK(size >= 1u + width, "extended header too short");
     total += size;
-    err.need(total <= kMaxExtTotal, "extended headers too long");
+    LHA_HEADER_CHECK(total <= kMaxExtTotal, "extended headers too long");
     if (pos + size > h.size()) {
       size_t have = h.size();
-      err.need(read_whole(f, offset, h, have, pos + size), "truncated extended header");
+      LHA_HEADER_CHECK(read_whole(f, offset, h, have, pos + size), "truncated extended header");
     }
     const uint8_t* p = h.data() + pos;
     size_t data_len = size - 1 - width;
@@ -241,7 +251,8 @@ size_t walk_ext(const HeaderError& err, File& f, uint64_t offset, Entry& e, ExtS
     pos += size;
     size = width == 2 ? le16(p + size - 2) : le32(p + size - 4);
   }
-  return pos;
+  end = pos;
+  return true;
 }
 
 // The header's CRC, computed with the two bytes at `at` zeroed and the
@@ -257,13 +268,17 @@ bool crc_stored_at(std::vector<uint8_t>& h, size_t at, uint8_t type) {
   return crc == (lo | hi << 8);
 }
 
-void verify_header_crc(const HeaderError& err, const ExtState& st, std::vector<uint8_t>& h) {
-  if (st.crc_pos) return err.need(crc_stored_at(h, *st.crc_pos, 0x00), "header CRC mismatch");
+bool verify_header_crc(HeaderError& err, const ExtState& st, std::vector<uint8_t>& h) {
+  if (st.crc_pos) {
+    LHA_HEADER_CHECK(crc_stored_at(h, *st.crc_pos, 0x00), "header CRC mismatch");
+    return true;
+  }
   // No CRC header: but a two-byte one that holds the CRC of the header as it
   // would be with that one's type 0x00 is the CRC header, its type damaged
   // (which would otherwise turn the check off).
   for (size_t i = 0; i < st.two_byte_count; ++i)
-    err.need(!crc_stored_at(h, st.two_byte[i], 0x00), "damaged type of the header CRC");
+    LHA_HEADER_CHECK(!crc_stored_at(h, st.two_byte[i], 0x00), "damaged type of the header CRC");
+  return true;
 }
 
 // Whether a stored name part holds Shift-JIS: always on the systems that
@@ -352,8 +367,11 @@ void finish_names(Entry& e, const ExtState& st, const std::vector<uint8_t>& h,
 
 }  // namespace
 
-bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& e) {
-  HeaderError err(offset);
+namespace {
+
+// One header into e: true for an entry; false at the end mark, or for a
+// damaged header with err.why() set.
+bool parse_core(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& e, HeaderError& err) {
   const uint64_t file_size = f.size();
   if (offset >= file_size) return false;
   h.assign(32, 0);
@@ -362,9 +380,12 @@ bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& 
   // A 0 byte ends the archive; a level-2 header whose size is a multiple of
   // 256 also starts with 0, so look at the level before calling it the end.
   if (h[0] == 0 && !(got >= 21 && h[20] == 2 && has_method())) return false;
-  err.need(got >= 22, "truncated");
-  err.need(has_method(), "no method id");
+  LHA_HEADER_CHECK(got >= 22, "truncated");
+  LHA_HEADER_CHECK(has_method(), "no method id");
 
+  // e is reset here, not by the caller: a walk after damage meets bytes that
+  // are no header at every damaged place, and those cost no reset.
+  e = Entry();
   std::memcpy(e.method_id, &h[2], 5);
   e.method_id[5] = 0;
   e.method = parse_method(std::string_view(e.method_id, 5));
@@ -382,11 +403,12 @@ bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& 
     size_t n = h[21];
     // A level-0 header may stop right after the name: no CRC is stored.
     const bool no_crc = e.level == 0 && base == 22 + n;
-    err.need(no_crc || base >= 24 + n + (e.level == 1 ? 3 : 0), "name longer than the header");
-    err.need(read_whole(f, offset, h, got, base), "truncated");
+    LHA_HEADER_CHECK(no_crc || base >= 24 + n + (e.level == 1 ? 3 : 0),
+                     "name longer than the header");
+    LHA_HEADER_CHECK(read_whole(f, offset, h, got, base), "truncated");
     uint8_t sum = 0;
     for (size_t i = 2; i < base; ++i) sum = static_cast<uint8_t>(sum + h[i]);
-    err.need(sum == h[1], "header checksum mismatch");
+    LHA_HEADER_CHECK(sum == h[1], "header checksum mismatch");
     base_name.assign(reinterpret_cast<const char*>(&h[22]), n);
     // The Amiga programs put the file's comment after a NUL in the name.
     if (size_t nul = base_name.find('\0'); nul != std::string::npos) {
@@ -429,41 +451,67 @@ bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& 
       e.os_id = h[24 + n];
       // LHARK marks its own -lh7- variant only by this OS id.
       if (e.os_id == ' ' && e.method == Method::kLh7) e.method = Method::kLk7;
-      size_t end = walk_ext(err, f, offset, e, st, h, base, le16(&h[base - 2]), 2);
+      size_t end = 0;
+      if (!walk_ext(err, f, offset, e, st, h, base, le16(&h[base - 2]), 2, end)) return false;
       // The extended headers lie in the data area and count in its size.
       size_t ext_total = end - base;
-      err.need(ext_total <= e.packed_size, "extended headers larger than the entry");
+      LHA_HEADER_CHECK(ext_total <= e.packed_size, "extended headers larger than the entry");
       e.packed_size -= ext_total;
       header_size = h.size();
     }
   } else if (e.level == 2) {
     size_t total = le16(&h[0]);
-    err.need(total >= 26, "header too short");
-    err.need(read_whole(f, offset, h, got, total), "truncated");
+    LHA_HEADER_CHECK(total >= 26, "header too short");
+    LHA_HEADER_CHECK(read_whole(f, offset, h, got, total), "truncated");
     e.mtime = le32(&h[15]);
     e.crc = le16(&h[21]);
     e.os_id = h[23];
-    header_size = std::max(total, walk_ext(err, f, offset, e, st, h, 26, le16(&h[24]), 2));
+    size_t end = 0;
+    if (!walk_ext(err, f, offset, e, st, h, 26, le16(&h[24]), 2, end)) return false;
+    header_size = std::max(total, end);
   } else if (e.level == 3) {
-    err.need(le16(&h[0]) == 4, "bad word size");
-    err.need(got >= 32, "truncated");
+    LHA_HEADER_CHECK(le16(&h[0]) == 4, "bad word size");
+    LHA_HEADER_CHECK(got >= 32, "truncated");
     uint64_t total = le32(&h[24]);
-    err.need(total >= 32 && total <= 32 + kMaxExtTotal, "bad header size");
-    err.need(read_whole(f, offset, h, got, static_cast<size_t>(total)), "truncated");
+    LHA_HEADER_CHECK(total >= 32 && total <= 32 + kMaxExtTotal, "bad header size");
+    LHA_HEADER_CHECK(read_whole(f, offset, h, got, static_cast<size_t>(total)), "truncated");
     e.mtime = le32(&h[15]);
     e.crc = le16(&h[21]);
     e.os_id = h[23];
-    header_size = std::max<size_t>(total, walk_ext(err, f, offset, e, st, h, 32, le32(&h[28]), 4));
+    size_t end = 0;
+    if (!walk_ext(err, f, offset, e, st, h, 32, le32(&h[28]), 4, end)) return false;
+    header_size = std::max<size_t>(total, end);
   } else {
-    err.need(false, "unknown header level");
+    LHA_HEADER_CHECK(false, "unknown header level");
   }
-  verify_header_crc(err, st, h);
+  if (!verify_header_crc(err, st, h)) return false;
   if (st.os9_perms) e.unix_mode = os9_to_unix_mode(*st.os9_perms);
 
   e.header_size = static_cast<uint32_t>(header_size);
   e.data_offset = offset + header_size;
   finish_names(e, st, h, base_name);
   return true;
+}
+
+}  // namespace
+
+HeaderRead read_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& e,
+                           const char** why) {
+  HeaderError err;
+  if (parse_core(f, offset, h, e, err)) return HeaderRead::kEntry;
+  if (!err.why()) return HeaderRead::kEnd;
+  if (why) *why = err.why();
+  return HeaderRead::kBad;
+}
+
+bool parse_header_raw(File& f, uint64_t offset, std::vector<uint8_t>& h, Entry& e) {
+  const char* why = "";
+  switch (read_header_raw(f, offset, h, e, &why)) {
+    case HeaderRead::kEntry: return true;
+    case HeaderRead::kEnd: return false;
+    case HeaderRead::kBad: break;
+  }
+  throw Error(kErrBadHeader, "damaged header at offset " + std::to_string(offset) + ": " + why);
 }
 
 std::optional<Entry> parse_header(File& f, uint64_t offset) {
