@@ -45,11 +45,14 @@ struct Archive {
   // Bytes after the end that hold no entry: padding, a program's tail. Not
   // damage.
   uint64_t trailing = 0;
-  // What reading the headers took: bytes read from the file, and bytes
-  // decoded to tell whether an entry's data ended early. Their sum is at
-  // most archive_detail::kWorkMaxPerByte per byte of the file (header_walk.h).
+  // What reading the headers took: bytes read (each time they were read),
+  // bytes searched for a header (in what was read), bytes decoded to tell
+  // whether an entry's data ended early; their sum is at most
+  // archive_detail::kWorkMaxPerByte per byte of the file (header_walk.h).
+  // And the bytes of the file itself that were read for them.
   struct Work {
-    uint64_t read = 0, decoded = 0;
+    uint64_t read = 0, searched = 0, decoded = 0, fetched = 0;
+    uint64_t total() const { return read + searched + decoded; }
   } work;
 };
 

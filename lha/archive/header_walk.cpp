@@ -79,6 +79,55 @@ bool looks_like_header(const uint8_t* p) {
          std::memcmp(p + 2, "-pms-", 5) != 0;
 }
 
+// Reads n bytes at `at` from the file itself.
+size_t MeteredFile::fetch(uint64_t at, uint8_t* buf, size_t n) {
+  f_.seek(at);
+  size_t done = 0;
+  while (done < n) {
+    const size_t k = f_.read(buf + done, n - done);
+    if (k == 0) break;
+    done += k;
+  }
+  fetched_ += done;
+  return done;
+}
+
+// The block that holds `at`, fetched in place of the one used longest ago.
+const MeteredFile::Block& MeteredFile::block_at(uint64_t at) {
+  const uint64_t start = at - at % kBlock;
+  Block* oldest = &blocks_[0];
+  for (Block& b : blocks_) {
+    if (b.at == start) {
+      b.used = ++clock_;
+      return b;
+    }
+    if (b.used < oldest->used) oldest = &b;
+  }
+  oldest->at = start;
+  oldest->used = ++clock_;
+  oldest->size = fetch(start, oldest->bytes, kBlock);
+  return *oldest;
+}
+
+size_t MeteredFile::read(uint8_t* buf, size_t n) {
+  size_t done = 0;
+  if (n >= kBlock) {
+    done = fetch(pos_, buf, n);
+  } else {
+    while (done < n) {
+      const Block& b = block_at(pos_ + done);
+      const size_t off = static_cast<size_t>(pos_ + done - b.at);
+      if (off >= b.size) break;  // the end of the file
+      const size_t k = std::min(n - done, b.size - off);
+      std::memcpy(buf + done, b.bytes + off, k);
+      done += k;
+    }
+  }
+  pos_ += done;
+  read_ += done;
+  return done;
+}
+
 void MeteredFile::write(const uint8_t*, size_t) {
   throw Error(kErrInternal, "the archive walk writes nothing");
 }
@@ -243,14 +292,18 @@ std::optional<uint64_t> HeaderWalk::next_candidate(uint64_t from, uint64_t limit
       i = static_cast<size_t>(static_cast<const uint8_t*>(dash) - s) - 2;
       if (!looks_like_header(s + i) || !known_method(s + i)) continue;
       if (candidate_at(base + i, e, s + i, got - i)) {
+        searched_ += i + 1;
         mark_clean(base, base + i);
         return base + i;
       }
       if (gave_up_) {
+        searched_ += i + 1;
         mark_clean(base, base + i);
         return std::nullopt;
       }
     }
+    // Searched, whether the bytes were read for it or were there already.
+    searched_ += end;
     mark_clean(base, base + end);
     base += end;
     chunk = std::min(2 * chunk, kScanChunk);
@@ -348,7 +401,7 @@ bool HeaderWalk::data_checks(const Previous& p) {
   // No stream of `original` bytes needs more packed bytes than this (a writer
   // stores what does not shrink), so a check never reads further.
   const uint64_t packed = std::min<uint64_t>(p.packed, 2 * p.original + 4096);
-  if (file_.bytes_read() + decoded_ + p.original + packed > budget_) return true;
+  if (work_done() + p.original + packed > budget_) return true;
   Entry e;
   e.method = p.method;
   e.data_offset = p.data;

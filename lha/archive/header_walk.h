@@ -15,7 +15,8 @@
 
 namespace lha::archive_detail {
 
-// The walk's budget: bytes read from the archive plus bytes decoded, at most
+// The walk's budget: bytes read from the archive, searched for a header (in
+// what was read) and decoded, at most
 // this many per byte of the file, and kWorkBase more.
 constexpr uint64_t kWorkPerByte = 16;
 constexpr uint64_t kWorkBase = 16 * 1024;
@@ -37,25 +38,35 @@ inline bool fits(const Entry& e, uint64_t file_size) {
 bool looks_like_header(const uint8_t* p);
 
 // The archive as the walk sees it: every byte read through it is counted.
+// Small reads come from a few blocks kept here, so that a walk going back and
+// forth between an entry's header and where its data ends (a chain of
+// entries that end early) does not go to the file each time.
 class MeteredFile final : public File {
  public:
   explicit MeteredFile(File& f) : f_(f) {}
-  size_t read(uint8_t* buf, size_t n) override {
-    const size_t k = f_.read(buf, n);
-    read_ += k;
-    return k;
-  }
+  size_t read(uint8_t* buf, size_t n) override;
   void write(const uint8_t*, size_t) override;  // refused: the walk only reads
   uint64_t size() override { return f_.size(); }
-  void seek(uint64_t pos) override { f_.seek(pos); }
-  uint64_t tell() override { return f_.tell(); }
+  void seek(uint64_t pos) override { pos_ = pos; }
+  uint64_t tell() override { return pos_; }
   void flush() override {}
   void truncate(uint64_t) override;
   uint64_t bytes_read() const { return read_; }
+  uint64_t bytes_fetched() const { return fetched_; }
 
  private:
+  static constexpr size_t kBlock = 4096, kBlocks = 4;
+  struct Block {
+    uint64_t at = UINT64_MAX, used = 0;
+    size_t size = 0;
+    uint8_t bytes[kBlock];
+  };
+  size_t fetch(uint64_t at, uint8_t* buf, size_t n);
+  const Block& block_at(uint64_t at);
+
   File& f_;
-  uint64_t read_ = 0;
+  uint64_t pos_ = 0, read_ = 0, fetched_ = 0, clock_ = 0;
+  Block blocks_[kBlocks];
 };
 
 class HeaderWalk {
@@ -64,10 +75,12 @@ class HeaderWalk {
 
   // What finding the start reads goes through here too, so it counts.
   File& file() { return file_; }
-  Archive::Work work() const { return {file_.bytes_read(), decoded_}; }
+  Archive::Work work() const {
+    return {file_.bytes_read(), searched_, decoded_, file_.bytes_fetched()};
+  }
   // The budget is used up: no more searching, and no looking back inside an
   // entry; the walk only goes forward.
-  bool spent() const { return file_.bytes_read() + decoded_ > budget_; }
+  bool spent() const { return work_done() > budget_; }
 
   // Walks from a.start. Each entry goes to take() (a scratch Entry, names as
   // stored; path set only where it is ASCII); a.end, a.trailing, a.damaged
@@ -132,7 +145,8 @@ class HeaderWalk {
   MeteredFile file_;
   const uint64_t size_;
   const uint64_t budget_;
-  uint64_t decoded_ = 0;
+  uint64_t searched_ = 0, decoded_ = 0;
+  uint64_t work_done() const { return file_.bytes_read() + searched_ + decoded_; }
   std::vector<uint8_t> buf_, probe_buf_, scan_, check_buf_;
   uint64_t scan_at_ = 0;                // where the bytes in scan_ begin
   using Stretch = std::pair<uint64_t, uint64_t>;  // [first, second)
