@@ -4,11 +4,14 @@
 // other entry comes back with its own bytes, and the damage is reported with
 // its own result code (damage_cases.h). Then the cases the search must not
 // be fooled by: a stored entry that holds an archive, a fake header with a
-// good checksum, and the bytes after the end that are no damage.
+// good checksum, and the bytes after the end that are no damage; and damage
+// repeated along a whole archive, read in work linear in its size.
 #include <gtest/gtest.h>
 
 #include "damage_cases.h"
+#include "damage_chains.h"
 #include "header_builder.h"
+#include "tests/fuzz/fuzz_steps.h"
 
 namespace {
 
@@ -173,6 +176,43 @@ TEST(Damage, WhatFollowsTheEndMark) {
       EXPECT_EQ(r.extract.text.find("end"), std::string::npos) << r.extract.text;
     }
   }
+}
+
+// Damage repeated along the whole file: every place is read on from, and
+// the work (bytes read from the file, counted by the file, searched and decoded)
+// stays a few bytes per byte of the file. A walk that searched the filler
+// after every end mark, or read 64 KiB at every damaged place, did hundreds.
+TEST(Damage, ChainsReadInLinearWork) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t entries, places;
+  } cases[] = {
+      {"entries ending early, '-' after the end marks", damage::ends_early_chain(400, '-', 20000),
+       395, 394},
+      {"a junk byte after every entry", damage::damage_spot_chain(2000), 2000, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    lha_fuzz::MemView f(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+    lha::Archive a = lha::read_archive(f);
+    EXPECT_EQ(a.entries.size(), c.entries);
+    EXPECT_EQ(a.damage_places, c.places);
+    EXPECT_LE(f.delivered(), 2 * c.bytes.size());
+    EXPECT_EQ(f.delivered(), a.work.fetched);
+    const uint64_t work = a.work.total();
+    EXPECT_LE(work, 8 * c.bytes.size()) << work << " for " << c.bytes.size() << " bytes";
+    for (const lha::Damage& d : a.damaged) EXPECT_EQ(d.why.find("stopped"), std::string::npos);
+  }
+  // Past the places kept, the rest are counted, and the report says so.
+  const std::string many = damage::damage_spot_chain(lha::kDamageKept + 5);
+  testing_lha::MemFile f(many);
+  lha::Archive a = lha::read_archive(f);
+  EXPECT_EQ(a.damaged.size(), lha::kDamageKept);
+  EXPECT_EQ(a.damage_places, lha::kDamageKept + 5);
+  const std::string report = lha::damage_report(a);
+  EXPECT_NE(report.find("damage in 5 more places after these\n"), std::string::npos);
+  EXPECT_NE(report.find("damage in 1005 places\n"), std::string::npos) << report.substr(report.size() - 200);
 }
 
 }  // namespace

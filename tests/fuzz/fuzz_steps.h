@@ -4,7 +4,8 @@
 //
 // reader_steps works in memory: the input is read as an archive, what the
 // walk promises is checked (headers in order, data inside the file, damage
-// reported where it was skipped), the walk that keeps no entries must see
+// reported where it was skipped, its work within a fixed multiple of the
+// input's size), the walk that keeps no entries must see
 // the same, the listing must keep its shape, the names are put through the
 // extraction path rules (both platforms': `x`'s safety without writing
 // files), and the entries are decoded and their CRCs checked, up to a byte
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "lha/archive/archive.h"
+#include "lha/archive/header_walk.h"
 #include "lha/commands/command.h"
 #include "lha/commands/listing.h"
 #include "lha/common/progress.h"
@@ -198,6 +200,25 @@ inline void check_walk(const lha::Archive& a, uint64_t size, StepsReport& r) {
   if (a.end > size || a.trailing > size) fault("end or trailing past the file");
 }
 
+// What reading the headers cost: every byte the walk read (the input counts
+// what it gave, which must be what the walk fetched, so a read past the
+// walk's budget shows) plus every byte searched for a header and decoded for
+// a data check, at most a fixed multiple of the input's size
+// however the bytes are made (lha/archive/header_walk.h). A walk that goes
+// over the same bytes again and again exceeds it at a few KiB already.
+inline uint64_t work_bound(uint64_t size) {
+  return lha::archive_detail::kWorkMaxPerByte * size + 2 * lha::archive_detail::kWorkBase;
+}
+inline void check_work(const lha::Archive& a, uint64_t size, uint64_t delivered, StepsReport& r) {
+  if (delivered != a.work.fetched)
+    r.faults.push_back("work: " + std::to_string(delivered) + " bytes read from the input, the " +
+                       "walk counted " + std::to_string(a.work.fetched));
+  if (a.work.total() > work_bound(size) || delivered > work_bound(size))
+    r.faults.push_back("work: " + std::to_string(a.work.read) + " bytes read, " +
+                       std::to_string(a.work.searched) + " searched and " +
+                       std::to_string(a.work.decoded) + " decoded for " + std::to_string(size));
+}
+
 // The walk that keeps no entries sees what read_archive read, in order, with
 // the same names, and the same damage.
 inline void check_walked(const uint8_t* data, size_t size, const lha::Archive& a, int read_code,
@@ -262,6 +283,7 @@ inline lha::Archive reader_steps(const uint8_t* data, size_t size, StepsReport& 
   lha::Archive a;
   try {
     a = lha::read_archive(f);
+    check_work(a, size, f.delivered(), r);
   } catch (const lha::Error& err) {
     r.read_code = err.code();
     if (err.code() == lha::kErrInternal) r.faults.push_back(std::string("read: ") + err.what());

@@ -1,7 +1,7 @@
 // Inputs over bytes someone else owns, so the fuzz targets and the tests
 // that replay them hand the engine an input without copying it: MemView, a
 // read-only lha::File (writing is refused the way a read-only file would
-// refuse it), and MemIn, an lha::InStream for the decoders.
+// refuse it) that counts the bytes read from it, and MemIn, an lha::InStream for the decoders.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -22,8 +22,12 @@ class MemView final : public lha::File {
     n = static_cast<size_t>(std::min<uint64_t>(n, size_ - pos_));
     std::memcpy(buf, data_ + pos_, n);
     pos_ += n;
+    delivered_ += n;
     return n;
   }
+  // Every byte read so far, however often the same one: the work the
+  // reader did on this input.
+  uint64_t delivered() const { return delivered_; }
   void write(const uint8_t*, size_t) override { throw lha::Error(lha::kErrWrite, "read-only"); }
   uint64_t size() override { return size_; }
   // Past the end is allowed, as for a real file; reads there return 0.
@@ -36,6 +40,7 @@ class MemView final : public lha::File {
   const uint8_t* data_;
   uint64_t size_;
   uint64_t pos_ = 0;
+  uint64_t delivered_ = 0;
 };
 
 class MemIn final : public lha::InStream {
