@@ -25,9 +25,10 @@
 // Each offset is formed only after the size it adds was checked against the
 // file. The walk's work is linear in the file by construction:
 //  - one budget, kWorkPerByte bytes per byte of the file (and kWorkBase):
-//    every byte the walk reads goes through MeteredFile and counts (headers
-//    parsed, bytes searched, data decoded for a check, what finding the
-//    start reads), and so does every byte a check decodes;
+//    every byte the walk reads goes through MeteredFile and counts each time
+//    (headers parsed, bytes searched, data decoded for a check, what finding
+//    the start reads), and so does every byte it searches for a header and
+//    every byte a check decodes;
 //  - a stretch the search went through without a candidate is remembered
 //    (clean_) and never searched again, a run of zeros is measured once, the
 //    padding at the end once; the header the search found, and the one after
@@ -39,6 +40,10 @@
 //    goes forward, header by header, to the end (kWorkMaxPerByte in all).
 // Hostile bytes full of header look-alikes end the search early (said in
 // the report); sound archives and ordinary damage use a few bytes per byte.
+// A damaged place costs about what a sound header does: the header reader
+// refuses it without an exception, the search reads a little at a time and
+// the bytes it read serve the next places too, and past kDamageKept places
+// they are only counted.
 #include "lha/archive/header_walk.h"
 
 #include <algorithm>
@@ -395,13 +400,15 @@ void HeaderWalk::add_damage(Archive& a, uint64_t offset, uint64_t length, std::s
 
 // Decodes what the entry's header says and checks its CRC. An entry that
 // cannot be checked cheaply (no CRC, an unknown method, far more output than
-// input, more than the budget has left) passes.
+// input, more than the budget has left for checks) passes.
 bool HeaderWalk::data_checks(const Previous& p) {
   if (!p.crc || p.original == 0 || p.original > 64 * p.packed + (1u << 20)) return true;
   // No stream of `original` bytes needs more packed bytes than this (a writer
   // stores what does not shrink), so a check never reads further.
   const uint64_t packed = std::min<uint64_t>(p.packed, 2 * p.original + 4096);
-  if (work_done() + p.original + packed > budget_) return true;
+  // Checks spend at most half the budget, so that the search keeps the rest.
+  if (decoded_ + p.original > budget_ / 2 || work_done() + p.original + packed > budget_)
+    return true;
   Entry e;
   e.method = p.method;
   e.data_offset = p.data;
@@ -501,6 +508,10 @@ void HeaderWalk::run(Archive& a, const std::function<void(Entry&)>& take) {
       if (zeroed) {
         add_damage(a, offset, size_ - offset,
                    "an end mark followed by zeros and more data: a header zeroed from its start");
+        return;
+      }
+      if (gave_up_) {  // what follows was not searched through: no telling it holds nothing
+        add_damage(a, offset, size_ - offset, "an end mark with bytes after it");
         return;
       }
       a.trailing = size_ - offset - 1;

@@ -19,7 +19,7 @@ namespace lha::archive_detail {
 // what was read) and decoded, at most
 // this many per byte of the file, and kWorkBase more.
 constexpr uint64_t kWorkPerByte = 16;
-constexpr uint64_t kWorkBase = 16 * 1024;
+constexpr uint64_t kWorkBase = 64 * 1024;
 // What a whole read costs at most (Archive::work): the budget, the step that
 // spends it, and the plain walk forward that is all the walk does after it.
 constexpr uint64_t kWorkMaxPerByte = 24;
