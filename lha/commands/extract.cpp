@@ -11,17 +11,27 @@
 //  - a file gets its name only once its bytes are complete and its CRC
 //    checked (an unnamed file linked at the end, or a hidden temporary
 //    renamed), so a damaged entry never leaves a partial file behind;
-//  - no two entries write one name: the later one gets a numbered name and
-//    the output says so;
+//  - no two entries write one name (as the file system compares names: on
+//    Windows by its own case table): the later one gets a numbered name and
+//    the output says so; a name is taken only by a file that was written,
+//    so a broken copy leaves it to the next entry of that name; a file that
+//    finds its name taken when it is put in place (another file answers to
+//    it, such as a long name's 8.3 short name) gets the next numbered name,
+//    and a file this run wrote is never replaced;
 //  - permissions go through the umask, and a folder always keeps its
-//    owner's rwx, so a stored 0000 never locks the user out.
+//    owner's rwx, so a stored 0000 never locks the user out;
+//  - a link entry without a target is skipped, not written as a file.
 //
 // Speed: this thread decides, in archive order, where every entry goes and
 // makes the folders; worker threads (as many as the process may use cores)
 // decode and write the files, each through its own handle on the archive.
 // Their lines are put back in archive order, and every decision that could
 // depend on timing is taken here beforehand, so the output is the same for
-// any number of threads. On one core the files are written right here.
+// any number of threads. On one core the files are written right here. Two
+// decisions wait for the workers, both rare: a name an unfinished entry
+// claimed (it is free again if that entry writes nothing), and on Windows a
+// path with a '~' (it may be another file's short name, which only the
+// file system can tell: such an entry is written alone, in archive order).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -78,11 +88,19 @@ struct Lines {
 struct FileJob {
   const Entry* entry = nullptr;
   std::shared_ptr<fs::Folder> dir;
+  uint32_t folder = 0, node = 0;  // in the name tree: dir's and the name's
+  std::string base;   // the name before numbering
   std::string name;   // in dir
+  std::string parent; // dir below the base folder ('/' between parts), or ""
+  unsigned n = 1;     // name is numbered_name(base, n) from 2 on
   std::string shown;  // the file as messages name it
   std::string note;   // after "extracted: <shown>"
   bool check = true;  // the folder may hold the name already: look first
   bool say = true;    // the line for success is wanted
+  bool written = false;
+  // Complete, but the name was taken when it was put in place: the
+  // planning thread names it.
+  std::unique_ptr<fs::NewFile> unplaced;
   int code = kOk;
   Lines lines;
   std::atomic<bool> done{false};
@@ -166,6 +184,9 @@ void write_file(FileJob& job, File& archive, std::vector<uint8_t>& buf, Tracker&
   bool replace = false;
   if (job.check) {
     FileInfo st = job.dir->look(job.name);
+    // Another file answers to the name (an 8.3 short name): it is not ours
+    // to replace, so the name counts as taken.
+    if (st.alias) st = FileInfo{};
     if (st.is_symlink)
       throw Error(kErrUnsafePath, "refused (will not replace the symbolic link " + job.shown + ")");
     if (st.exists && st.is_dir)
@@ -197,10 +218,13 @@ void write_file(FileJob& job, File& archive, std::vector<uint8_t>& buf, Tracker&
   });
   if (entry_has_time(e)) out->set_mtime(mtime);
   if (!out->place(job.name, replace, e.dos_attr & 0x27, &err)) {
-    if (err.kind == fs::FsError::kExists)  // made by someone else meanwhile
-      throw Error(kErrWrite, "cannot write " + job.shown + " (another file took the name)");
+    if (err.kind == fs::FsError::kExists) {  // another file has the name
+      job.unplaced = std::move(out);
+      return;
+    }
     throw Error(kErrWrite, "cannot write " + job.shown + " (" + err.reason + ")");
   }
+  job.written = true;
   if (job.say) job.lines.add("extracted: " + job.shown + job.note + "\n", false);
 }
 
@@ -243,7 +267,8 @@ class Extractor {
       names_.set_made(NameTree::kRoot);
       if (!quiet_) io_.text += "created: " + printable(shown) + "\n";
     }
-    walk_ = std::make_unique<FolderWalk>(std::move(base), shown, names_, kWindowsPathRules);
+    walk_ = std::make_unique<FolderWalk>(std::move(base), shown, names_, kWindowsPathRules,
+                                         [this](uint32_t node) { await_name(node); });
   }
 
   ~Extractor() { stop_workers(); }
@@ -319,6 +344,8 @@ class Extractor {
   }
 
   void one_entry(const Entry& e, Slot& slot) {
+    if (!is_link(e) && e.unix_mode && (*e.unix_mode & 0170000) == 0120000)
+      return fail(slot, kWarnSkipped, "skipped (a link without a target)", stored(e));
     std::string why;
     std::optional<std::string> rel = disk_path(e, flatten_, &why);
     if (!rel) return fail(slot, kErrUnsafePath, "refused (" + why + ")", stored(e));
@@ -363,14 +390,89 @@ class Extractor {
   }
 
   // The entry's name in its folder, or its numbered name when an earlier
-  // entry took that one; claimed for this entry either way.
-  std::string claim(uint32_t folder, const std::string& name, unsigned* n) {
+  // entry's file has that one; claimed for this entry either way (*node).
+  std::string claim(uint32_t folder, const std::string& name, unsigned* n, uint32_t* node) {
     std::string chosen = name;
     *n = 1;
-    while (names_.find(folder, name_key(chosen, kWindowsPathRules)) != NameTree::kNone)
+    for (;;) {
+      const std::string key = name_key(chosen, kWindowsPathRules);
+      uint32_t taken = names_.find(folder, key);
+      if (taken != NameTree::kNone && names_.kind(taken) == NameTree::kFile && names_.pending(taken)) {
+        await_name(taken);
+        taken = names_.find(folder, key);
+      }
+      if (taken == NameTree::kNone) {
+        *node = names_.add(folder, key, NameTree::kFile);
+        return chosen;
+      }
       chosen = numbered_name(name, ++*n);
-    names_.add(folder, name_key(chosen, kWindowsPathRules), NameTree::kFile);
-    return chosen;
+    }
+  }
+
+  // Until the file that claimed node is written or has failed; the entries
+  // before it are reported meanwhile (not the one being planned: the last).
+  void await_name(uint32_t node) {
+    for (;;) {
+      emit_ready(1);
+      if (!names_.pending(node)) return;
+      std::unique_lock<std::mutex> lock(m_);
+      done_cv_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+
+  // Until every file handed out is done (and reported, but the last).
+  void drain() {
+    for (;;) {
+      emit_ready(1);
+      std::unique_lock<std::mutex> lock(m_);
+      if (in_flight_ == 0) return;
+      done_cv_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+
+  // A finished job's name in the tree: kept when it has a file, else free
+  // again. One whose name was taken on disk gets the next numbered name
+  // that neither the tree nor the disk has.
+  void settle_name(FileJob& job) {
+    if (job.unplaced) {
+      names_.keep(job.node);  // some other file has it
+      place_numbered(job);
+      return;
+    }
+    if (job.written)
+      names_.keep(job.node);
+    else
+      names_.release(job.folder, name_key(job.name, kWindowsPathRules));
+  }
+
+  void place_numbered(FileJob& job) {
+    const Entry& e = *job.entry;
+    for (unsigned tries = 0; tries < 1000; ++tries) {
+      const std::string name = numbered_name(job.base, ++job.n);
+      const std::string key = name_key(name, kWindowsPathRules);
+      if (names_.find(job.folder, key) != NameTree::kNone) continue;
+      fs::FsError err;
+      if (job.unplaced->place(name, false, e.dos_attr & 0x27, &err)) {
+        names_.keep(names_.add(job.folder, key, NameTree::kFile));
+        job.unplaced.reset();
+        job.written = true;
+        job.shown = walk_->shown(job.parent.empty() ? name : job.parent + "/" + name);
+        job.lines.add("extracted: " + job.shown + " (stored as " + stored(e) +
+                          "; another file has that name)\n",
+                      false);
+        return;
+      }
+      if (err.kind != fs::FsError::kExists) {
+        job.unplaced.reset();
+        job.code = kErrWrite;
+        job.lines.add("cannot write " + job.shown + " (" + err.reason + "): " + stored(e) + "\n", true);
+        return;
+      }
+    }
+    job.unplaced.reset();
+    job.code = kErrWrite;
+    job.lines.add("cannot write " + job.shown + " (another file took the name): " + stored(e) + "\n",
+                  true);
   }
 
   // " (stored as ...)" when the file's name is not the stored one.
@@ -385,18 +487,30 @@ class Extractor {
     const std::string parent = parent_of(rel);
     FolderWalk::Place at = walk_->open(parent);
     unsigned n;
-    const std::string name = claim(at.node, std::string(last_component(rel)), &n);
+    uint32_t node;
+    const std::string base(last_component(rel));
+    const std::string name = claim(at.node, base, &n, &node);
     const std::string final_rel = parent.empty() ? name : parent + "/" + name;
     auto job = std::make_unique<FileJob>();
     job->entry = &e;
     job->dir = std::move(at.dir);
+    job->folder = at.node;
+    job->node = node;
+    job->base = base;
     job->name = name;
+    job->parent = parent;
+    job->n = n;
     job->shown = walk_->shown(final_rel);
     job->note = note(e, final_rel, n);
     job->check = !names_.made(at.node);
     job->say = !quiet_ || n > 1;  // a renamed file is always told
-    if (workers_.empty()) {
-      run_job(*job, *archive_.file, buf_, *tracker_, overwrite_);
+    // A '~' may make the name another file's short name: written alone, in
+    // order, so that which file answers to it does not depend on timing.
+    const bool alone = kWindowsPathRules && rel.find('~') != std::string::npos;
+    if (alone && !workers_.empty()) drain();
+    if (workers_.empty() || alone) {
+      Tracker shared(&bytes_);
+      run_job(*job, *archive_.file, buf_, workers_.empty() ? *tracker_ : shared, overwrite_);
       job->done.store(true, std::memory_order_relaxed);
     } else {
       std::lock_guard<std::mutex> lock(m_);
@@ -425,13 +539,15 @@ class Extractor {
     }
   }
 
-  void emit_ready() {
-    while (!slots_.empty()) {
+  // keep: slots left at the end (the one being planned).
+  void emit_ready(size_t keep = 0) {
+    while (slots_.size() > keep) {
       Slot& s = slots_.front();
       if (s.job && !s.job->done.load(std::memory_order_acquire)) return;
       s.lines.emit_to(io_);
       result_.add(s.code);
       if (s.job) {
+        settle_name(*s.job);
         s.job->lines.emit_to(io_);
         result_.add(s.job->code);
       }

@@ -26,14 +26,27 @@ uint32_t NameTree::find(uint32_t parent, std::string_view key) const {
 
 uint32_t NameTree::add(uint32_t parent, std::string_view key, Kind kind) {
   const uint32_t node = static_cast<uint32_t>(nodes_.size());
-  nodes_.push_back({kind, false});
+  nodes_.push_back({kind, false, kind == kFile});
   index_.emplace(Key{parent, std::string(key)}, node);
   return node;
 }
 
+void NameTree::release(uint32_t parent, std::string_view key) {
+  probe_.parent = parent;
+  probe_.name.assign(key);
+  auto it = index_.find(probe_);
+  if (it == index_.end()) return;
+  nodes_[it->second].pending = false;
+  index_.erase(it);
+}
+
 FolderWalk::FolderWalk(std::shared_ptr<fs::Folder> base, std::string shown, NameTree& names,
-                       bool windows_rules)
-    : base_(std::move(base)), shown_(std::move(shown)), names_(names), windows_rules_(windows_rules) {}
+                       bool windows_rules, std::function<void(uint32_t)> settle)
+    : base_(std::move(base)),
+      shown_(std::move(shown)),
+      names_(names),
+      windows_rules_(windows_rules),
+      settle_(std::move(settle)) {}
 
 std::string FolderWalk::shown(std::string_view rel) const {
   std::string s = shown_;
@@ -98,6 +111,10 @@ FolderWalk::Place FolderWalk::open(std::string_view rel, bool create) {
     key = name_key(part, windows_rules_);
     const uint32_t parent_node = level ? stack_[level - 1].node : NameTree::kRoot;
     uint32_t node = names_.find(parent_node, key);
+    if (node != NameTree::kNone && names_.kind(node) == NameTree::kFile && names_.pending(node)) {
+      settle_(node);  // the file may yet write nothing and leave the name free
+      node = names_.find(parent_node, key);
+    }
     if (node != NameTree::kNone && names_.kind(node) == NameTree::kFile)
       throw Error(kErrWrite, "cannot write (an earlier entry is the file " + shown(prefix) + ")");
     std::shared_ptr<fs::Folder> parent = level ? dir_at(level - 1, rel) : base_;

@@ -13,6 +13,7 @@
 // one open below its parent, however deep it is.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,18 +29,25 @@ class NameTree {
   enum Kind : uint8_t { kFolder, kFile };
   static constexpr uint32_t kRoot = 0, kNone = UINT32_MAX;
 
-  NameTree() { nodes_.push_back({kFolder, false}); }
+  NameTree() { nodes_.push_back({kFolder, false, false}); }
   uint32_t find(uint32_t parent, std::string_view key) const;
+  // A file is added pending: claimed by an entry not yet written.
   uint32_t add(uint32_t parent, std::string_view key, Kind kind);
   Kind kind(uint32_t node) const { return nodes_[node].kind; }
   // A folder this extraction made (it held nothing else when it was made).
   bool made(uint32_t node) const { return nodes_[node].made; }
   void set_made(uint32_t node) { nodes_[node].made = true; }
+  // A file's name stays taken once a file has it (kept), and is free again
+  // when its entry wrote nothing (released): a broken copy takes no name.
+  bool pending(uint32_t node) const { return nodes_[node].pending; }
+  void keep(uint32_t node) { nodes_[node].pending = false; }
+  void release(uint32_t parent, std::string_view key);
 
  private:
   struct Node {
     Kind kind;
     bool made;
+    bool pending;
   };
   struct Key {
     uint32_t parent;
@@ -59,8 +67,10 @@ class NameTree {
 class FolderWalk {
  public:
   // shown: the base folder as messages name it, ending in a separator or "".
+  // settle: called with a pending file that stands where a folder is wanted;
+  // returns once the file is kept or released.
   FolderWalk(std::shared_ptr<fs::Folder> base, std::string shown, NameTree& names,
-             bool windows_rules);
+             bool windows_rules, std::function<void(uint32_t)> settle);
 
   struct Place {
     std::shared_ptr<fs::Folder> dir;
@@ -88,6 +98,7 @@ class FolderWalk {
   std::string shown_;
   NameTree& names_;
   bool windows_rules_;
+  std::function<void(uint32_t)> settle_;
   std::vector<Level> stack_;
   size_t open_ = 0;  // levels of stack_ with a handle
 };

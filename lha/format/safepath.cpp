@@ -4,6 +4,7 @@
 #include "lha/format/safepath.h"
 
 #include "lha/format/text.h"
+#include "lha/sys/name_case.h"
 
 namespace lha {
 
@@ -133,10 +134,7 @@ std::string numbered_name(std::string_view rel, unsigned n) {
 }
 
 std::string name_key(std::string_view name, bool windows_rules) {
-  std::string key(name);
-  if (windows_rules)
-    for (char& c : key) c = lower(c);
-  return key;
+  return windows_rules ? fold_name_case(name) : std::string(name);
 }
 
 bool symlink_target_safe(std::string_view link_rel, std::string_view target, std::string* why) {

@@ -55,8 +55,9 @@ std::optional<std::string> disk_path(const Entry& e, bool flatten, std::string* 
 std::string numbered_name(std::string_view rel, unsigned n);
 
 // What a name is compared by to tell whether two entries land on the same
-// file: itself, or with Windows rules in small letters (ASCII), as Windows
-// file systems compare names.
+// file: itself, or with Windows rules folded as the file system folds it
+// (fold_name_case: on Windows the system's upper-case table, É.txt and
+// é.txt are one name; off Windows ASCII only).
 std::string name_key(std::string_view name, bool windows_rules);
 
 // CON, nul.txt, Com1.tar.gz ... (case-insensitive).

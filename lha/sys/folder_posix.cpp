@@ -94,8 +94,8 @@ class PosixNewFile final : public fs::NewFile {
       return close_checked(err);
     }
     // A named temporary: closed first, so a late write error is seen
-    // before the name is given.
-    if (!close_checked(err)) return false;
+    // before the name is given (and once: a taken name may be retried).
+    if (fd_ >= 0 && !close_checked(err)) return false;
     return rename_to(name, replace, err);
   }
 

@@ -7,6 +7,13 @@
 // A new file is a hidden temporary in its folder, written, timed and given
 // its attributes through its handle, then renamed relative to the folder;
 // one that is never named is deleted on close.
+//
+// What a name opened is checked by where the handle ended up (its final
+// path), not by its attributes alone: Wine reports no reparse point for a
+// Unix symbolic link and opens right through it, so a folder or file
+// reached through one shows as a path outside the folder it was looked up
+// in. A name that opens a file of another name in the same folder is that
+// file's 8.3 short name.
 #include <windows.h>
 #include <winternl.h>
 
@@ -66,6 +73,43 @@ fs::FsError failed(NTSTATUS st) {
 
 void set_error(fs::FsError* err, fs::FsError e) {
   if (err) *err = std::move(e);
+}
+
+// The path a handle ended up at (links resolved), as GetFinalPathNameByHandle
+// gives it; empty when it cannot tell.
+std::wstring final_path(HANDLE h) {
+  std::wstring p(MAX_PATH, L'\0');
+  for (int round = 0; round < 2; ++round) {
+    DWORD n = GetFinalPathNameByHandleW(h, p.data(), static_cast<DWORD>(p.size()), 0);
+    if (n == 0) return {};
+    if (n < p.size()) {
+      p.resize(n);
+      return p;
+    }
+    p.assign(n + 1, L'\0');
+  }
+  return {};
+}
+
+bool same_ignoring_case(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Where the name looked up in folder `in` ended up (`at`; both final paths).
+enum class Reached { kItself, kOtherName, kElsewhere };
+
+Reached reached(const std::wstring& in, const std::string& name, const std::wstring& at) {
+  std::wstring_view folder = in;
+  while (!folder.empty() && folder.back() == L'\\') folder.remove_suffix(1);
+  const size_t cut = at.rfind(L'\\');
+  if (in.empty() || cut == std::wstring::npos ||
+      !same_ignoring_case(std::wstring_view(at).substr(0, cut), folder))
+    return Reached::kElsewhere;
+  if (same_ignoring_case(std::wstring_view(at).substr(cut + 1), widen(name))) return Reached::kItself;
+  // Only a name with a '~' can be another's short name; any other is a link
+  // to a neighbour.
+  return name.find('~') != std::string::npos ? Reached::kOtherName : Reached::kElsewhere;
 }
 
 FILETIME unix_to_filetime(int64_t t) {
@@ -194,7 +238,7 @@ constexpr ACCESS_MASK kFolderAccess = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE
 
 class WinFolder final : public fs::Folder {
  public:
-  explicit WinFolder(HANDLE h) : h_(h) {}
+  WinFolder(HANDLE h, std::wstring path) : h_(h), path_(std::move(path)) {}
   ~WinFolder() override { CloseHandle(h_); }
 
   FileInfo look(const std::string& name) override {
@@ -204,8 +248,11 @@ class WinFolder final : public fs::Folder {
       return info;
     BY_HANDLE_FILE_INFORMATION bh;
     if (GetFileInformationByHandle(h, &bh)) {
+      const Reached where = reached(path_, name, final_path(h));
       info.exists = true;
-      info.is_symlink = (bh.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      info.is_symlink = (bh.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+                        where == Reached::kElsewhere;
+      info.alias = where == Reached::kOtherName;
       info.is_dir = (bh.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
       info.size = info.is_dir ? 0 : static_cast<uint64_t>(bh.nFileSizeHigh) << 32 | bh.nFileSizeLow;
       int64_t v = static_cast<int64_t>(static_cast<uint64_t>(bh.ftLastWriteTime.dwHighDateTime) << 32 |
@@ -233,12 +280,19 @@ class WinFolder final : public fs::Folder {
     if (st == kStatusNotADirectory) return set_error(err, {fs::FsError::kNotFolder, "not a folder"}), nullptr;
     if (st < 0) return set_error(err, failed(st)), nullptr;
     BY_HANDLE_FILE_INFORMATION bh;
-    if (GetFileInformationByHandle(h, &bh) && (bh.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    std::wstring at = final_path(h);
+    const Reached where = reached(path_, name, at);
+    if (where == Reached::kElsewhere ||
+        (GetFileInformationByHandle(h, &bh) && (bh.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))) {
       CloseHandle(h);
       return set_error(err, {fs::FsError::kLink, "a link or junction"}), nullptr;
     }
+    if (where == Reached::kOtherName) {
+      CloseHandle(h);
+      return set_error(err, {fs::FsError::kFailed, "it is the short name of another folder"}), nullptr;
+    }
     if (made) *made = what == FILE_CREATED;
-    return std::make_shared<WinFolder>(h);
+    return std::make_shared<WinFolder>(h, std::move(at));
   }
 
   std::unique_ptr<fs::NewFile> new_file(uint32_t, fs::FsError* err) override {
@@ -259,14 +313,11 @@ class WinFolder final : public fs::Folder {
       set_error(err, {fs::FsError::kFailed, "the target holds a NUL"});
       return false;
     }
-    std::wstring self(32768, L'\0');
-    DWORD n = GetFinalPathNameByHandleW(h_, self.data(), static_cast<DWORD>(self.size()), 0);
-    if (n == 0 || n >= self.size()) {
-      set_error(err, {fs::FsError::kFailed, error_text(GetLastError())});
+    if (path_.empty()) {
+      set_error(err, {fs::FsError::kFailed, "the folder's path is unknown"});
       return false;
     }
-    self.resize(n);
-    if (fs::make_symlink(target, narrow(self) + "\\" + name)) return true;
+    if (fs::make_symlink(target, narrow(path_) + "\\" + name)) return true;
     set_error(err, {fs::FsError::kFailed, error_text(GetLastError())});
     return false;
   }
@@ -294,6 +345,7 @@ class WinFolder final : public fs::Folder {
 
  private:
   HANDLE h_;
+  std::wstring path_;  // where h_ is: what names below it must be found under
 };
 
 }  // namespace
@@ -336,7 +388,7 @@ std::shared_ptr<Folder> open_folder(const std::string& path, bool create, bool* 
     set_error(err, {FsError::kNotFolder, "not a folder"});
     return nullptr;
   }
-  return std::make_shared<WinFolder>(h);
+  return std::make_shared<WinFolder>(h, final_path(h));
 }
 
 uint32_t umask_bits() { return 0; }

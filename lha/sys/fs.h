@@ -67,6 +67,7 @@ struct FileInfo {
   bool exists = false;
   bool is_dir = false;
   bool is_symlink = false;
+  bool alias = false;              // Windows: the name reached a file of another name (8.3)
   uint64_t size = 0;
   int64_t mtime = 0;               // seconds since 1970, UTC
   uint32_t unix_mode = 0;          // native only

@@ -157,8 +157,10 @@ std::string build_lzh(const std::vector<FixtureEntry>& entries) {
     // Each extended header is preceded by its size (type + payload + the next
     // size field); a size of 0 ends the chain. Block 0 holds the header CRC.
     std::string mode;
-    // A folder keeps 040755 unless its mode says folder itself.
-    const uint32_t dir_mode = (e.mode & 0170000) == 040000 ? e.mode : 040755;
+    // A folder keeps 040755 unless its mode says folder (or link: a -lhd-
+    // link entry without its target) itself.
+    const uint32_t kind = e.mode & 0170000;
+    const uint32_t dir_mode = kind == 040000 || kind == 0120000 ? e.mode : 040755;
     put16(mode, e.link.empty() ? (e.dir ? dir_mode : e.mode) : 0120777);
     if (e.os == 'U') blocks.emplace_back(0x50, mode);
     std::string data = e.dir || !e.link.empty() ? std::string() : e.data;

@@ -327,6 +327,12 @@ class OneCore {
   bool ok_ = false;
 };
 
+lha::CommandOutput run_on_one_core(Fixture& f) {
+  OneCore limit;
+  if (!limit.ok()) ADD_FAILURE() << "cannot limit this process to one core";
+  return f.run("x");
+}
+
 // Files are written by worker threads where the process may use several
 // cores, on its own thread on one; the text, the result and the files are
 // the same either way, with every line in archive order.
@@ -364,6 +370,40 @@ TEST(ExtractHostile, SameOutcomeOnOneCoreAndOnMany) {
   const std::string renamed = lha::kWindowsPathRules ? "d2\\f5 (2).txt" : "d2/f5 (2).txt";
   EXPECT_TRUE(has(many.text, "extracted: " + f.out + renamed + " (stored as d2/f5.txt; "))
       << many.text;
+}
+
+// A name goes to the first entry that writes a file under it: a copy that
+// fails its CRC writes nothing and leaves the name to the next entry of
+// that name, whether a file or a folder, on one core and on many.
+TEST(ExtractHostile, ABrokenCopyTakesNoName) {
+  FixtureEntry broken{.name = "file3.txt", .data = "broken"};
+  broken.bad_crc = true;
+  FixtureEntry broken_folder_name = broken;
+  broken_folder_name.name = "d";
+  Fixture f({broken, {.name = "file3.txt", .data = "good"}, broken_folder_name,
+             {.name = "d/in.txt", .data = "inside"}});
+  for (int cores : {0, 1}) {
+    SCOPED_TRACE(cores ? "one core" : "all cores");
+    sfs::remove_all(f.at(""));
+    lha::CommandOutput out = cores ? run_on_one_core(f) : f.run("x");
+    EXPECT_EQ(out.code, lha::kErrData);
+    EXPECT_EQ(f.tree(), "d:d f:d/in.txt f:file3.txt") << out.text;
+    EXPECT_EQ(lha_test::read_file(f.at("file3.txt")), "good");
+    EXPECT_FALSE(has(out.text, "(2)")) << out.text;
+  }
+}
+
+// A link entry whose name holds no target is skipped with its reason, and
+// nothing takes its name.
+TEST(ExtractHostile, ALinkWithoutATargetWritesNothing) {
+  FixtureEntry bare{.name = "d/alink", .mode = 0120777};
+  FixtureEntry bare_folder{.name = "blink", .dir = true, .mode = 0120777};
+  Fixture f({bare, bare_folder, {.name = "after.txt", .data = "x"}});
+  lha::CommandOutput out = f.run("x");
+  EXPECT_EQ(out.code, lha::kWarnSkipped);
+  EXPECT_TRUE(has(out.text, "skipped (a link without a target): d/alink\n")) << out.text;
+  EXPECT_TRUE(has(out.text, "skipped (a link without a target): blink\n")) << out.text;
+  EXPECT_EQ(f.tree(), "f:after.txt");
 }
 
 }  // namespace
