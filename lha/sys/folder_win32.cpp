@@ -9,7 +9,7 @@
 // one that is never named is deleted on close.
 //
 // What a name opened is checked by where the handle ended up (its final
-// path), not by its attributes alone: Wine reports no reparse point for a
+// path, the object's name), not by its attributes alone: Wine reports no reparse point for a
 // Unix symbolic link and opens right through it, so a folder or file
 // reached through one shows as a path outside the folder it was looked up
 // in. A name that opens a file of another name in the same folder is that
@@ -38,6 +38,7 @@ struct Nt {
   decltype(&NtCreateFile) create_file;
   decltype(&NtSetInformationFile) set_information;
   decltype(&RtlNtStatusToDosError) to_dos_error;
+  decltype(&NtQueryObject) query_object;
 };
 
 const Nt& nt() {
@@ -50,6 +51,8 @@ const Nt& nt() {
         reinterpret_cast<void*>(GetProcAddress(m, "NtSetInformationFile")));
     n.to_dos_error = reinterpret_cast<decltype(&RtlNtStatusToDosError)>(
         reinterpret_cast<void*>(GetProcAddress(m, "RtlNtStatusToDosError")));
+    n.query_object = reinterpret_cast<decltype(&NtQueryObject)>(
+        reinterpret_cast<void*>(GetProcAddress(m, "NtQueryObject")));
     return n;
   }();
   return calls;
@@ -75,20 +78,17 @@ void set_error(fs::FsError* err, fs::FsError e) {
   if (err) *err = std::move(e);
 }
 
-// The path a handle ended up at (links resolved), as GetFinalPathNameByHandle
-// gives it; empty when it cannot tell.
+// The path a handle ended up at (links resolved): its object name, volume
+// and all, as NtQueryObject gives it; empty when it cannot tell.
+// GetFinalPathNameByHandle would say the same, but Wine's fails past
+// MAX_PATH.
 std::wstring final_path(HANDLE h) {
-  std::wstring p(MAX_PATH, L'\0');
-  for (int round = 0; round < 2; ++round) {
-    DWORD n = GetFinalPathNameByHandleW(h, p.data(), static_cast<DWORD>(p.size()), 0);
-    if (n == 0) return {};
-    if (n < p.size()) {
-      p.resize(n);
-      return p;
-    }
-    p.assign(n + 1, L'\0');
-  }
-  return {};
+  thread_local std::vector<uint8_t> buf(sizeof(UNICODE_STRING) + 65536 + sizeof(wchar_t));
+  ULONG got = 0;
+  if (nt().query_object(h, ObjectNameInformation, buf.data(), static_cast<ULONG>(buf.size()), &got) < 0)
+    return {};
+  const auto* name = reinterpret_cast<const UNICODE_STRING*>(buf.data());
+  return std::wstring(name->Buffer, name->Length / sizeof(wchar_t));
 }
 
 bool same_ignoring_case(std::wstring_view a, std::wstring_view b) {
@@ -313,11 +313,14 @@ class WinFolder final : public fs::Folder {
       set_error(err, {fs::FsError::kFailed, "the target holds a NUL"});
       return false;
     }
-    if (path_.empty()) {
-      set_error(err, {fs::FsError::kFailed, "the folder's path is unknown"});
+    std::wstring self(32768, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h_, self.data(), static_cast<DWORD>(self.size()), 0);
+    if (n == 0 || n >= self.size()) {
+      set_error(err, {fs::FsError::kFailed, error_text(GetLastError())});
       return false;
     }
-    if (fs::make_symlink(target, narrow(path_) + "\\" + name)) return true;
+    self.resize(n);
+    if (fs::make_symlink(target, narrow(self) + "\\" + name)) return true;
     set_error(err, {fs::FsError::kFailed, error_text(GetLastError())});
     return false;
   }

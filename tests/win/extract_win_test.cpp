@@ -134,7 +134,12 @@ Ran unlha(const std::string& args, bool one_core, const sfs::path& scratch) {
   return r;
 }
 
-std::string quoted(const sfs::path& p) { return "\"" + lha_test::u8(p) + "\""; }
+std::string quoted(const sfs::path& p) {
+  std::string s = "\"";  // appended piece by piece: g++ 12 warns of "\"" + string
+  s += lha_test::u8(p);
+  s += '"';
+  return s;
+}
 
 // The tree below root as "name=first bytes" (files) and "name/" (folders).
 std::map<std::string, std::string> contents(const sfs::path& root) {
@@ -211,8 +216,9 @@ TEST_F(ExtractWin, NamesTheFileSystemFoldsTogetherKeepBoth) {
   const std::string short_name = n ? lha_test::u8(sfs::path(shortened).filename()) : "";
   if (short_name.empty() || short_name == "verylongfilename.txt")
     GTEST_SKIP() << "no 8.3 short names here";
-  const std::string numbered =
-      short_name.substr(0, short_name.rfind('.')) + " (2)" + short_name.substr(short_name.rfind('.'));
+  std::string numbered = short_name;
+  numbered.insert(numbered.rfind('.'), " (2)");
+  const std::string in_d = std::string("d/").append(short_name);
 
   const std::vector<FixtureEntry> entries = {
       {.name = "\xC3\x89.txt", .data = "E acute"},          // É
@@ -222,14 +228,14 @@ TEST_F(ExtractWin, NamesTheFileSystemFoldsTogetherKeepBoth) {
       {.name = "\xD0\x96.txt", .data = "Zhe"},              // Ж
       {.name = "\xD0\xB6.txt", .data = "zhe"},              // ж
       {.name = "d/verylongfilename.txt", .data = "long"},
-      {.name = "d/" + short_name, .data = "short"},
+      {.name = in_d, .data = "short"},
   };
   const std::map<std::string, std::string> expected = {
       {"\xC3\x89.txt", "E acute"},      {"\xC3\xA9 (2).txt", "e acute"},
       {"\xEF\xBC\xA1.txt", "full-width A"}, {"\xEF\xBD\x81 (2).txt", "full-width a"},
       {"\xD0\x96.txt", "Zhe"},          {"\xD0\xB6 (2).txt", "zhe"},
       {"d", "/"},                       {"d/verylongfilename.txt", "long"},
-      {"d/" + numbered, "short"},
+      {std::string("d/").append(numbered), "short"},
   };
   const sfs::path arc = write_archive(entries), out = t_.path() / "out";
   for (bool exists : {false, true}) {
@@ -242,7 +248,7 @@ TEST_F(ExtractWin, NamesTheFileSystemFoldsTogetherKeepBoth) {
       Ran r = unlha("x " + quoted(arc) + " " + quoted(out) + "/", one_core, t_.path());
       EXPECT_EQ(r.code, 0) << r.text;
       EXPECT_EQ(contents(out), expected) << r.text;
-      EXPECT_NE(r.text.find("(stored as d/" + short_name + "; another file has that name)"),
+      EXPECT_NE(r.text.find("(stored as " + in_d + "; another file has that name)"),
                 std::string::npos)
           << r.text;
       if (one_core)
