@@ -43,6 +43,7 @@
 
 #include "lha/commands/command.h"
 #include "lha/commands/entry_decode.h"
+#include "lha/commands/extract_job.h"
 #include "lha/commands/extract_names.h"
 #include "lha/commands/match.h"
 #include "lha/commands/selection.h"
@@ -63,49 +64,6 @@ constexpr unsigned kMaxWorkers = 8;
 constexpr size_t kMaxInFlight = 4096, kMaxWaiting = 8192;
 constexpr uint64_t kMaxInFlightBytes = 64 << 20;
 
-// Lines kept for later, each either a report or a problem (unlha writes
-// problems to standard error).
-struct Lines {
-  std::string text;
-  TextSpans problems;
-  void add(const std::string& line, bool problem) {
-    if (problem) problems.emplace_back(text.size(), text.size() + line.size());
-    text += line;
-  }
-  void emit_to(CommandIo& io) const {
-    size_t at = 0;
-    for (const auto& [from, to] : problems) {
-      io.text.append(text, at, from - at);
-      io.problem(std::string_view(text).substr(from, to - from));
-      at = to;
-    }
-    io.text.append(text, at);
-  }
-};
-
-// One file to write, decided by the planning thread; the result filled in
-// by whoever writes it.
-struct FileJob {
-  const Entry* entry = nullptr;
-  std::shared_ptr<fs::Folder> dir;
-  uint32_t folder = 0, node = 0;  // in the name tree: dir's and the name's
-  std::string base;   // the name before numbering
-  std::string name;   // in dir
-  std::string parent; // dir below the base folder ('/' between parts), or ""
-  unsigned n = 1;     // name is numbered_name(base, n) from 2 on
-  std::string shown;  // the file as messages name it
-  std::string note;   // after "extracted: <shown>"
-  bool check = true;  // the folder may hold the name already: look first
-  bool say = true;    // the line for success is wanted
-  bool written = false;
-  // Complete, but the name was taken when it was put in place: the
-  // planning thread names it.
-  std::unique_ptr<fs::NewFile> unplaced;
-  int code = kOk;
-  Lines lines;
-  std::atomic<bool> done{false};
-};
-
 // An entry's place in the output: lines of the planning thread, then the
 // job's, once it is done.
 struct Slot {
@@ -114,38 +72,6 @@ struct Slot {
   std::unique_ptr<FileJob> job;
 };
 
-// Jobs waiting for a worker, in runs of one folder each. A worker takes from
-// the first run whose folder no other worker is writing in: files named in
-// one folder wait for each other on that folder's lock in the kernel, files
-// in different folders do not.
-class JobQueue {
- public:
-  bool empty() const { return runs_.empty(); }
-  void push(FileJob* job) {
-    if (runs_.empty() || runs_.back().dir != job->dir.get()) runs_.push_back({job->dir.get(), {}});
-    runs_.back().jobs.push_back(job);
-  }
-  FileJob* take(const std::vector<const fs::Folder*>& busy) {
-    size_t pick = 0;
-    for (size_t i = 0; i < runs_.size() && i < 16; ++i)
-      if (std::find(busy.begin(), busy.end(), runs_[i].dir) == busy.end()) {
-        pick = i;
-        break;
-      }
-    Run& run = runs_[pick];
-    FileJob* job = run.jobs.front();
-    run.jobs.pop_front();
-    if (run.jobs.empty()) runs_.erase(runs_.begin() + static_cast<ptrdiff_t>(pick));
-    return job;
-  }
-
- private:
-  struct Run {
-    const fs::Folder* dir;
-    std::deque<FileJob*> jobs;
-  };
-  std::deque<Run> runs_;
-};
 
 struct Deferred {
   const Entry* entry;
@@ -168,79 +94,6 @@ bool same_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// A problem's line: what went wrong (and where on disk, when it is about a
-// place there), then the entry as stored, as the listing shows it.
-std::string error_line(const Error& err, const Entry& e) {
-  const bool data = err.code() == kErrData || err.code() == kErrUnsupported;
-  return (data ? data_error_text(err) : std::string(err.what())) + ": " + printable(e.path) + "\n";
-}
-
-// Decodes the job's entry into a new file and names it: the one place a
-// file is written. Throws Error.
-void write_file(FileJob& job, File& archive, std::vector<uint8_t>& buf, Tracker& tracker,
-                bool overwrite) {
-  const Entry& e = *job.entry;
-  const int64_t mtime = entry_utc_time(e);
-  bool replace = false;
-  if (job.check) {
-    FileInfo st = job.dir->look(job.name);
-    // Another file answers to the name (an 8.3 short name): it is not ours
-    // to replace, so the name counts as taken.
-    if (st.alias) st = FileInfo{};
-    if (st.is_symlink)
-      throw Error(kErrUnsafePath, "refused (will not replace the symbolic link " + job.shown + ")");
-    if (st.exists && st.is_dir)
-      throw Error(kErrWrite, "cannot write (a folder is in the way: " + job.shown + ")");
-    // Only a strictly newer file is kept: the same entry extracted again
-    // (a viewer's scratch copy, say) replaces itself quietly, and so does
-    // an entry without a date.
-    if (st.exists && !overwrite && entry_has_time(e) && st.mtime > mtime) {
-      job.code = kWarnSkipped;
-      if (job.say) job.lines.add("skipped (" + job.shown + " is newer): " + printable(e.path) + "\n", false);
-      return;
-    }
-    replace = st.exists;
-  }
-  fs::FsError err;
-  std::unique_ptr<fs::NewFile> out = job.dir->new_file(e.unix_mode ? *e.unix_mode : 0666, &err);
-  if (!out) {
-    size_t cut = job.shown.find_last_of(kWindowsPathRules ? "/\\" : "/");
-    std::string folder = cut == std::string::npos ? "." : job.shown.substr(0, cut + 1);
-    throw Error(kErrWrite, "cannot create a file in " + folder + " (" + err.reason + ")");
-  }
-  ForkFilter sink(e, *out);
-  decode_entry(archive, e, buf, tracker, [&](const uint8_t* p, size_t n) {
-    try {
-      sink.write(p, n);
-    } catch (const Error& failure) {  // the system's reason alone: say where
-      throw Error(kErrWrite, "cannot write " + job.shown + " (" + failure.what() + ")");
-    }
-  });
-  if (entry_has_time(e)) out->set_mtime(mtime);
-  if (!out->place(job.name, replace, e.dos_attr & 0x27, &err)) {
-    if (err.kind == fs::FsError::kExists) {  // another file has the name
-      job.unplaced = std::move(out);
-      return;
-    }
-    throw Error(kErrWrite, "cannot write " + job.shown + " (" + err.reason + ")");
-  }
-  job.written = true;
-  if (job.say) job.lines.add("extracted: " + job.shown + job.note + "\n", false);
-}
-
-void run_job(FileJob& job, File& archive, std::vector<uint8_t>& buf, Tracker& tracker,
-             bool overwrite) {
-  try {
-    write_file(job, archive, buf, tracker, overwrite);
-  } catch (const Error& err) {
-    job.code = err.code();
-    job.lines.add(error_line(err, *job.entry), true);
-  } catch (const std::exception& err) {
-    job.code = kErrInternal;
-    job.lines.add(std::string("internal error: ") + err.what() + ": " + printable(job.entry->path) + "\n",
-                  true);
-  }
-}
 
 class Extractor {
  public:
