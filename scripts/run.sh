@@ -3,6 +3,7 @@
 # opens the demo archive in Sorvane.exe under Wine, on your display. With no
 # display it runs on Xvfb instead, saves a screenshot and prints its path.
 #   scripts/run.sh [SCREENSHOT.png]     (default build/win/run/screenshot.png)
+# SORVANE_JOBS caps the parallel build jobs (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,7 +13,7 @@ cd "$root"
 build=build/win
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   --toolchain "$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build "$build" --target Sorvane UnLHA sorvane_demo
+cmake --build "$build" -j "${SORVANE_JOBS:-$(nproc)}" --target Sorvane UnLHA sorvane_demo
 exe="$root/$build/Sorvane.exe"
 [ -f "$(dirname "$exe")/UnLHA.dll" ] || cp "$root/$build/UnLHA.dll" "$(dirname "$exe")/"
 

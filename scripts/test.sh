@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Builds and runs every test: native unit tests, the same under ASan+UBSan,
 # and the Windows build (unit tests, DLL tests, end-to-end tests of the real
-# window) under Wine on Xvfb.
+# window) under Wine on Xvfb. Ends with each tier's counts, each distinct
+# reason a test was skipped, and "total: N passed, N failed, N skipped".
+# SORVANE_JOBS caps the parallel jobs (default: every core).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 "$root/scripts/setup.sh" || exit 1
 . "$root/scripts/env.sh"
 
-jobs=$(nproc)
+jobs=${SORVANE_JOBS:-$(nproc)}
 summary=()
+results=()
 failed=0
 
 run_tier() {  # name build-dir [cmake args...]
@@ -17,10 +20,11 @@ run_tier() {  # name build-dir [cmake args...]
   echo "=== $name"
   cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || { summary+=("$name: configure failed"); failed=1; return; }
   cmake --build "$dir" -j "$jobs" || { summary+=("$name: build failed"); failed=1; return; }
-  local log="$dir/ctest.log"
-  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 2>&1 | tee "$log"
+  local log="$dir/ctest.log" junit="$root/$dir/ctest.xml"
+  rm -f "$junit"
+  ctest --test-dir "$dir" -j "$jobs" --output-on-failure --timeout 600 --output-junit "$junit" 2>&1 | tee "$log"
   local rc=${PIPESTATUS[0]}
-  summary+=("$name: $(grep -E 'tests passed|tests failed' "$log" | tail -1)")
+  results+=("$name=$junit")
   [ "$rc" = 0 ] || failed=1
 }
 
@@ -37,16 +41,6 @@ wineserver -k 2>/dev/null || true
 [ -n "${SORVANE_XVFB_PID:-}" ] && kill "$SORVANE_XVFB_PID" 2>/dev/null
 
 echo "=== summary"
-printf '%s\n' "${summary[@]}"
-passed=0; fails=0
-for d in build/native build/asan build/win; do
-  [ -f "$d/ctest.log" ] || continue
-  line=$(grep -E '[0-9]+ tests failed out of [0-9]+' "$d/ctest.log" | tail -1)
-  if [ -n "$line" ]; then
-    f=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
-    t=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((passed + t - f)); fails=$((fails + f))
-  fi
-done
-echo "total: $passed passed, $fails failed"
+[ ${#summary[@]} = 0 ] || printf '%s\n' "${summary[@]}"
+python3 "$root/scripts/ctest_summary.py" "${results[@]}" || failed=1
 exit $failed

@@ -105,12 +105,15 @@ class TerminalProgress : public lha::Progress {
         now - last_ < std::chrono::milliseconds(100))
       return true;
     last_ = now;
-    unsigned pct = total ? static_cast<unsigned>(done * 100 / total) : 100;
     std::string shown = lha::printable(name);
     if (shown.size() > 60) shown = "..." + shown.substr(shown.size() - 57);
     std::string line(1, '\r');
-    line += std::to_string(pct);
-    line += "% ";
+    if (total == 0 && done > 0) {  // a stream read ahead: its size is not known
+      line += std::to_string(done >> 20) + " MiB ";
+    } else {
+      line += std::to_string(total ? static_cast<unsigned>(done * 100 / total) : 100u);
+      line += "% ";
+    }
     line += shown;
     size_t len = line.size() - 1;
     if (len < width_) line += std::string(width_ - len, ' ');

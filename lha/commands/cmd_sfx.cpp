@@ -9,6 +9,9 @@
 // natively, a Windows console program on Windows); -jw2, and no -jw on
 // Windows: the Windows program with a folder dialog. The native build
 // carries no Windows stub, so -jw2 there is kErrUnsupported.
+#include <cctype>
+#include <string_view>
+
 #include "lha/archive/archive_write.h"
 #include "lha/archive/sfx_frame.h"
 #include "lha/commands/command.h"
@@ -32,9 +35,27 @@ StubKind stub_kind(const ParsedCommand& c) {
   throw Error(kErrUsage, "unknown stub -jw" + *jw + " (-jw0, -jw1 console, -jw2 Windows)");
 }
 
+bool is_top_level(const std::vector<Entry>& entries, const std::string& name) {
+  for (const Entry& e : entries) {
+    std::string_view top = e.path;
+    top = top.substr(0, top.find('/'));
+    if (top.size() != name.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < top.size() && same; ++i)
+      same = std::tolower(static_cast<unsigned char>(top[i])) ==
+             std::tolower(static_cast<unsigned char>(name[i]));
+    if (same) return true;
+  }
+  return false;
+}
+
 // BASE + the archive's file name without its last extension (+ ".exe" on
-// Windows); with no base, the archive's own folder.
-std::string target_path(const std::string& archive, const std::string& base) {
+// Windows); with no base, the archive's own folder. Never the name of a
+// top-level entry (jp.lzh holding the folder jp/): the program, run in its
+// own folder, would stand in that entry's way, so it is then NAME-sfx
+// (NAME-sfx2, ...).
+std::string target_path(const std::string& archive, const std::string& base,
+                        const std::vector<Entry>& entries) {
   size_t cut = archive.size();
   while (cut > 0 && !is_path_sep(archive[cut - 1]) && !(kWindows && archive[cut - 1] == ':')) --cut;
   std::string name = archive.substr(cut);
@@ -43,7 +64,11 @@ std::string target_path(const std::string& archive, const std::string& base) {
   std::string folder = base.empty() ? archive.substr(0, cut) : base;
   if (!folder.empty() && !is_path_sep(folder.back()) && !(kWindows && folder.back() == ':'))
     folder += fs::separator();
-  return folder + name + (kWindows ? ".exe" : "");
+  const char* ext = kWindows ? ".exe" : "";
+  std::string file = name + ext;
+  for (unsigned n = 1; is_top_level(entries, file); ++n)
+    file = name + "-sfx" + (n > 1 ? std::to_string(n) : "") + ext;
+  return folder + file;
 }
 
 int run_sfx(const ParsedCommand& c, CommandIo& io) {
@@ -54,10 +79,11 @@ int run_sfx(const ParsedCommand& c, CommandIo& io) {
     throw Error(kErrUnsupported, kind == StubKind::kWindowsGui
                                      ? "this build carries no Windows stub (-jw2); use -jw0"
                                      : "this build carries no console stub");
-  std::string target = target_path(c.archive, c.base);
-  const auto lock = lock_for_writing(c, io, target);  // two s onto one program wait in turn
   OpenedArchive a = open_archive(c.archive);
   refuse_damaged(a.archive, c.archive);
+  // The program's name depends on the archive's top-level entries.
+  std::string target = target_path(c.archive, c.base, a.archive.entries);
+  const auto lock = lock_for_writing(c, io, target);  // two s onto one program wait in turn
   if (same_file(target, c.archive))
     throw Error(kErrSelfAdd, "the self-extracting file would overwrite its archive: " + target);
   if (!c.base.empty() && !fs::make_dirs(c.base))

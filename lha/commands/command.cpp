@@ -7,15 +7,18 @@
 // unlha's arguments are tokens already; they meet the same switches and
 // commands, with their own reading of the operands (assign_arguments).
 #include <cctype>
+#include <cstddef>
 #include <exception>
 #include <new>
 
 #include "lha/commands/command.h"
+#include "lha/commands/classic_form.h"
 #include "lha/commands/kept_archive.h"
 #include "lha/commands/stub_images.h"
 #include "lha/common/result.h"
 #include "lha/format/text.h"
 #include "lha/sys/fs.h"
+#include "lha/sys/spool.h"
 
 namespace lha {
 
@@ -221,14 +224,31 @@ void assign_arguments(ParsedCommand& c, const std::vector<Token>& ops) {
   if (c.command == 's' && next < ops.size())
     throw Error(kErrUsage, "s takes the archive and one folder, no names");
   for (; next < ops.size(); ++next) c.names.push_back(ops[next].text);
+  // "a b.lzh docs\" alone: everything in docs, stored relative to it.
+  if (one_of(c.command, "aufmc") && !c.base.empty() && c.names.empty()) c.names.push_back(".");
   if (one_of(c.command, "xe") && c.base.empty() && !c.names.empty())
     c.maybe_folder = c.names.front();
+}
+
+// An archive that is not a regular file is read ahead whole (spool.h) by
+// the commands that only read it; "-" is standard input for unlha. The
+// others rewrite the archive in place, which a stream has none of.
+std::unique_ptr<ArchiveSpool> spool_stream_archive(const ParsedCommand& c, bool dash_is_stdin,
+                                                   Progress* progress) {
+  if (!is_stream_archive(c.archive, dash_is_stdin)) return nullptr;
+  const std::string shown = stream_name(c.archive);
+  if (!one_of(c.command, "lvxetps"))
+    throw Error(kErrOpenArchive, "cannot write the archive " + shown +
+                                     ": it is not a file (l v t x e p read one from a pipe)");
+  if (c.archive == "-" && c.command == 's')
+    throw Error(kErrUsage, "s names its program after the archive: give the archive's file, not -");
+  return std::make_unique<ArchiveSpool>(c.archive, progress);
 }
 
 // Checks, then runs one parsed command. `parse` makes the ParsedCommand and
 // may throw a usage error; everything lands in one CommandOutput.
 template <class Parse>
-CommandOutput execute(const CommandContext& ctx, Parse parse) {
+CommandOutput execute(const CommandContext& ctx, bool from_shell, Parse parse) {
   CommandOutput out;
   CommandIo io;
   std::unique_ptr<Progress> progress;
@@ -253,6 +273,7 @@ CommandOutput execute(const CommandContext& ctx, Parse parse) {
     if (ctx.targets_only) io.targets = &out.targets;
     if (c.command != 'p') io.text_out = ctx.text_out;
     io.text_charset = ctx.io_charset;
+    std::unique_ptr<ArchiveSpool> spool = spool_stream_archive(c, from_shell, io.progress);
     switch (c.command) {
       case 'l':
       case 'v': out.code = cmd_list(c, io); break;
@@ -268,6 +289,9 @@ CommandOutput execute(const CommandContext& ctx, Parse parse) {
       case 'd': out.code = cmd_delete(c, io); break;
       case 's': out.code = cmd_sfx(c, io); break;
     }
+  } catch (const OneLineUsage& e) {
+    out.code = e.code();
+    io.problem(printable(e.what()) + "\n");
   } catch (const Error& e) {
     out.code = e.code();
     std::string what = e.what();
@@ -336,7 +360,7 @@ void CommandIo::flush_text() {
 }
 
 CommandOutput run_command(std::string_view command_line, const CommandContext& ctx) {
-  return execute(ctx, [&](CommandIo&) {
+  return execute(ctx, false, [&](CommandIo&) {
     std::string line = ctx.io_charset == Charset::kUtf8 ? std::string(command_line)
                                                         : to_utf8(command_line, ctx.io_charset);
     std::vector<Token> operands;
@@ -347,10 +371,27 @@ CommandOutput run_command(std::string_view command_line, const CommandContext& c
 }
 
 CommandOutput run_arguments(const std::vector<std::string>& args, const CommandContext& ctx) {
-  return execute(ctx, [&](CommandIo& io) {
+  return execute(ctx, true, [&](CommandIo& io) {
+    // The classic form ("xq", "-x", "a2o7", "xw=out"): its letter and
+    // switches in our own form.
+    std::vector<std::string> own = args;
+    ClassicForm classic;
+    if (!own.empty() && is_classic_form(own[0])) {
+      classic = read_classic_form(own[0]);
+      own[0] = std::string(1, classic.command);
+      for (size_t i = 0; i < classic.switches.size(); ++i)
+        own.insert(own.begin() + 1 + static_cast<std::ptrdiff_t>(i), "-" + classic.switches[i]);
+    }
     std::vector<Token> operands;
-    ParsedCommand c = parse_tokens(argument_tokens(args), &operands);
+    ParsedCommand c = parse_tokens(argument_tokens(own), &operands);
     assign_arguments(c, operands);
+    if (!classic.folder.empty()) {  // w=DIR: every argument after the archive is a name
+      c.base = native_folder(classic.folder);
+      if (!ends_in_separator(c.base)) c.base += fs::separator();
+      c.names.clear();
+      c.maybe_folder.clear();
+      for (size_t i = 1; i < operands.size(); ++i) c.names.push_back(operands[i].text);
+    }
     // Say where a token was taken for a folder rather than a name.
     if (!c.base.empty() && !c.has("m2") && c.command != 's')
       io.text += one_of(c.command, "xe")

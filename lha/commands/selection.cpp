@@ -9,10 +9,12 @@
 #include "lha/commands/match.h"
 #include "lha/common/result.h"
 #include "lha/format/text.h"
+#include "lha/sys/spool.h"
 
 namespace lha {
 
 std::unique_ptr<File> open_archive_file(const std::string& path, bool held) {
+  if (std::unique_ptr<File> spooled = open_spooled(path)) return spooled;  // a pipe read ahead
   FileInfo st = fs::stat(path, true);
   if (!st.exists)
     throw Error(kErrOpenArchive, "cannot open the archive " + path + ": no such file");

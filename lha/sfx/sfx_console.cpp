@@ -1,7 +1,9 @@
 // The console self-extractor: "NAME [-d FOLDER] [-q]" extracts the archive
-// appended to this program into FOLDER, or into the program's own folder,
-// printing a line per entry unless -q. Built for Linux natively and as a
-// Windows console program; the exit status is the result code's low byte.
+// appended to this program into FOLDER, or into the current folder (as a
+// shell user expects of a program that makes files, and as the DOS
+// self-extractors did), printing a line per entry unless -q. Built for Linux
+// natively and as a Windows console program; the exit status is the result
+// code's low byte.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,19 +18,19 @@
 
 namespace {
 
+// The arguments, the program's name as it was called first.
 std::vector<std::string> arguments(int argc, char** argv) {
   std::vector<std::string> out;
 #ifdef _WIN32
   (void)argc, (void)argv;
   int n = 0;
   wchar_t** w = CommandLineToArgvW(GetCommandLineW(), &n);
-  for (int i = 1; i < n; ++i) {
-    out.push_back(lha::narrow(w[i]));
-  }
+  for (int i = 0; i < n; ++i) out.push_back(lha::narrow(w[i]));
   LocalFree(w);
 #else
-  for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+  for (int i = 0; i < argc; ++i) out.emplace_back(argv[i]);
 #endif
+  if (out.empty()) out.emplace_back("sfx");
   return out;
 }
 
@@ -51,16 +53,19 @@ void print(const std::string& utf8) {
 
 int main(int argc, char** argv) {
   using namespace lha::sfx;
-  Options o = parse_options(arguments(argc, argv));
+  std::vector<std::string> args = arguments(argc, argv);
+  const std::string called = args.front();
+  args.erase(args.begin());
+  Options o = parse_options(args);
   if (!o.error.empty() || o.help) {
-    print((o.error.empty() ? "" : o.error + "\n") +
-          "usage: this program [-d FOLDER] [-q]\n"
-          "extracts the archive it carries into FOLDER (default: its own folder)\n");
+    print((o.error.empty() ? "" : o.error + "\n") + "usage: " + called +
+          " [-d FOLDER] [-q]\n"
+          "extracts the archive it carries into FOLDER (default: the current folder)\n");
     return o.help ? 0 : 0x10;
   }
-  std::string self = self_path();
-  std::string folder = o.folder.empty() ? folder_of(self) : o.folder;
-  Outcome r = extract_all(self, folder, nullptr);
-  if (!o.quiet) print(r.text + std::to_string(r.files) + " files extracted to " + folder + "\n");
+  Outcome r = extract_all(self_path(), o.folder, nullptr);
+  if (!o.quiet)
+    print(r.text + std::to_string(r.files) + " files extracted to " +
+          (o.folder.empty() ? current_folder() : o.folder) + "\n");
   return r.code & 0xFF;
 }

@@ -1,10 +1,18 @@
 // The shared part of the self-extracting programs; see sfx_extract.h.
 #include "lha/sfx/sfx_extract.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "lha/commands/command.h"
+#include "lha/commands/entry_decode.h"
+#include "lha/commands/selection.h"
 #include "lha/commands/stub_images.h"
 #include "lha/common/result.h"
+#include "lha/format/safepath.h"
+#include "lha/format/text.h"
 #include "lha/sys/fs.h"
+#include "lha/sys/write_platform.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,6 +33,10 @@ Options parse_options(const std::vector<std::string>& args) {
   Options o;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string a = args[i];
+    if (a == "--help") {
+      o.help = true;
+      continue;
+    }
     if (a.size() == 2 && (a[0] == '-' || a[0] == '/')) {
       char c = static_cast<char>(a[1] | 0x20);
       if (c == 'q') {
@@ -79,6 +91,75 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, cut);
 }
 
+std::string current_folder() {
+#ifdef _WIN32
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  std::wstring w(n, L'\0');
+  n = GetCurrentDirectoryW(n, w.data());
+  w.resize(n);
+  return lha::narrow(w);
+#else
+  std::string s(4096, '\0');
+  if (!::getcwd(s.data(), s.size())) return ".";
+  s.resize(s.find('\0'));
+  return s;
+#endif
+}
+
+namespace {
+
+bool same_name(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string file_name_of(const std::string& path) {
+  size_t cut = path.find_last_of(kWindows ? "\\/" : "/");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+// The entries of c's archive that x would write over the running program:
+// those whose place under c.base is `self` itself (their file name first,
+// so most entries cost no look at the disk). With any, c is narrowed to the
+// others, named exactly, and each one left out gets a line.
+void leave_out_self(ParsedCommand& c, const std::string& self, std::string& text, int& code) {
+  OpenedArchive a = open_archive(c.archive);
+  const std::vector<Entry>& entries = a.archive.entries;
+  const std::string own = file_name_of(self);
+  std::vector<bool> out(entries.size(), false);
+  bool any = false;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    if (is_folder(e) || (kWindowsPathRules && is_link(e))) continue;
+    std::optional<std::string> rel = disk_path(e, false, nullptr);
+    if (!rel || rel->empty() || !same_name(file_name_of(*rel), own)) continue;
+    std::string path = c.base + *rel;
+    if (fs::separator() != '/')
+      for (char& ch : path)
+        if (ch == '/') ch = fs::separator();
+    if (same_file(path.empty() ? "." : path, self)) out[i] = any = true;
+  }
+  if (!any) return;
+  std::vector<std::string> names;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (out[i]) {
+      text += "left out: " + printable(entries[i].path) +
+              " (it would replace this program, which is running)\n";
+      continue;
+    }
+    names.push_back(entries[i].path);
+  }
+  code = kWarnSkipped;
+  c.names = std::move(names);
+  c.switches.push_back("-exact");
+  if (c.names.empty()) c.command = 0;  // nothing else to extract
+}
+
+}  // namespace
+
 Outcome extract_all(const std::string& self, const std::string& folder, Progress* progress) {
   ParsedCommand c;
   c.command = 'x';
@@ -89,8 +170,10 @@ Outcome extract_all(const std::string& self, const std::string& folder, Progress
   CommandIo io;
   io.progress = progress;
   Outcome out;
+  int skipped = kOk;
   try {
-    out.code = cmd_extract(c, io);
+    leave_out_self(c, self, io.text, skipped);
+    out.code = c.command ? cmd_extract(c, io) : kOk;
   } catch (const Error& e) {
     out.code = e.code();
     io.text += std::string(e.what()) + "\n";
@@ -98,6 +181,7 @@ Outcome extract_all(const std::string& self, const std::string& folder, Progress
     out.code = kErrInternal;
     io.text += std::string(e.what()) + "\n";
   }
+  if (out.code == kOk) out.code = skipped;
   for (size_t at = io.text.find("extracted: "); at != std::string::npos;
        at = io.text.find("extracted: ", at + 1))
     ++out.files;

@@ -23,6 +23,8 @@ Options parse_options(const std::vector<std::string>& args);
 // The running program's own path (UTF-8) and its folder.
 std::string self_path();
 std::string folder_of(const std::string& path);
+// The current folder's full path (UTF-8), for messages.
+std::string current_folder();
 
 struct Outcome {
   int code = 0;       // the engine's result code
@@ -30,8 +32,10 @@ struct Outcome {
   size_t files = 0;   // entries written
 };
 
-// Extracts every entry of the archive in `self` under `folder`, replacing
-// files that are there.
+// Extracts every entry of the archive in `self` under `folder` (empty: the
+// current folder), replacing files that are there, but never the running
+// program itself: an entry that would land on it is left out, with a line
+// that says so, and the code is then at least kWarnSkipped.
 Outcome extract_all(const std::string& self, const std::string& folder, Progress* progress);
 
 }  // namespace lha::sfx

@@ -6,11 +6,15 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "command_fixture.h"
 #include "lha/common/result.h"
@@ -24,36 +28,92 @@ namespace {
 using lha_test::TempDir;
 namespace sfs = std::filesystem;
 
+// A pipe whose reader has gone fails the write instead of ending the test.
+const bool kNoSigpipe = (std::signal(SIGPIPE, SIG_IGN), true);
+
 struct Ran {
   int status = -1;
   std::string out, err;
 };
 
-// unlha with these arguments in `dir`, stdout and stderr kept apart.
-Ran unlha(const std::vector<std::string>& args, const sfs::path& dir) {
+// Where the program's standard input comes from: /dev/null, or the bytes
+// of a file in the case's folder through a pipe, the file itself, a pipe on
+// descriptor 3 (what a shell's <(...) hands over as /dev/fd/3), a FIFO named
+// "fifo" in the folder; or a descriptor open for writing only.
+enum class Input { kNull, kPipe, kFile, kFd3, kFifo, kWriteOnly };
+
+// program with these arguments in `dir`, stdout and stderr kept apart.
+Ran spawn(const char* program, const std::vector<std::string>& args, const sfs::path& dir,
+          Input in = Input::kNull, const std::string& feed = "") {
   sfs::path out = dir / ".out", err = dir / ".err";
-  std::vector<char*> argv{const_cast<char*>(SORVANE_UNLHA)};
+  std::vector<char*> argv{const_cast<char*>(program)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::string bytes = feed.empty() ? "" : lha_test::read_file(dir / feed);
+  int p[2] = {-1, -1};
+  if (in == Input::kPipe || in == Input::kFd3) {
+    if (pipe(p) != 0) return {};
+    fcntl(p[1], F_SETFD, FD_CLOEXEC);
+  }
+  if (in == Input::kFifo) mkfifo((dir / "fifo").c_str(), 0600);
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  switch (in) {
+    case Input::kPipe: posix_spawn_file_actions_adddup2(&fa, p[0], 0); break;
+    case Input::kFd3:
+      posix_spawn_file_actions_adddup2(&fa, p[0], 3);
+      posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+      break;
+    case Input::kFile:
+      posix_spawn_file_actions_addopen(&fa, 0, (dir / feed).c_str(), O_RDONLY, 0);
+      break;
+    case Input::kWriteOnly: posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_WRONLY, 0); break;
+    default: posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0); break;
+  }
   posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   Ran r;
   pid_t pid;
-  int rc = posix_spawn(&pid, SORVANE_UNLHA, &fa, nullptr, argv.data(), environ);
+  int rc = posix_spawn(&pid, program, &fa, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&fa);
+  if (p[0] >= 0) close(p[0]);
   if (rc != 0) return r;
+  // The writer: the program may stop reading early (a refusal), so a write
+  // that fails ends it, and a FIFO nobody opened is opened once the program
+  // has ended to let it go.
+  std::thread writer;
+  if (in == Input::kPipe || in == Input::kFd3 || in == Input::kFifo) {
+    writer = std::thread([&, fd = p[1]]() mutable {
+      if (in == Input::kFifo) fd = open((dir / "fifo").c_str(), O_WRONLY | O_CLOEXEC);
+      for (size_t at = 0; fd >= 0 && at < bytes.size();) {
+        ssize_t k = write(fd, bytes.data() + at, bytes.size() - at);
+        if (k <= 0) break;
+        at += static_cast<size_t>(k);
+      }
+      if (fd >= 0) close(fd);
+    });
+  }
   int st = 0;
   waitpid(pid, &st, 0);
+  if (in == Input::kFifo) {  // lets a writer blocked in open() go
+    int unblock = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer.joinable()) writer.join();
+    if (unblock >= 0) close(unblock);
+  } else if (writer.joinable()) {
+    writer.join();
+  }
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.out = lha_test::read_file(out);
   r.err = lha_test::read_file(err);
   sfs::remove(out);
   sfs::remove(err);
   return r;
+}
+
+Ran unlha(const std::vector<std::string>& args, const sfs::path& dir, Input in = Input::kNull,
+          const std::string& feed = "") {
+  return spawn(SORVANE_UNLHA, args, dir, in, feed);
 }
 
 std::set<std::string> entries_of(const sfs::path& archive) {
@@ -77,7 +137,8 @@ const Names kAll = {"notes/",  "notes/n1.txt", "notes/n2.txt", "notes/sub/", "no
                     "a.txt",   "notes.txt",    "other/",       "other/notes"};
 
 // In every case's folder: arc.lzh holding kAll, and on disk the folder
-// notes/ (n1.txt, sub/deep.txt), a.txt, a"b.txt, "two words.txt", -dash.txt.
+// notes/ (n1.txt, sub/deep.txt), a.txt, a"b.txt, "two words.txt", -dash.txt,
+// and empty.lzh, an empty file.
 void lay_out(const sfs::path& dir) {
   lha_test::write_file(dir / "arc.lzh",
                        lha_test::build_lzh({{.name = "notes", .dir = true},
@@ -97,6 +158,7 @@ void lay_out(const sfs::path& dir) {
   lha_test::write_file(dir / "notes" / "sub" / "deep.txt", "deep\n");
   for (const char* f : {"a.txt", "a\"b.txt", "two words.txt", "-dash.txt"})
     lha_test::write_file(dir / f, f);
+  lha_test::write_file(dir / "empty.lzh", "");
 }
 
 constexpr int kOk = 0;
@@ -109,6 +171,8 @@ struct Case {
   std::string err;  // standard error holds this ("" : it is empty)
   // Further checks, on the case's folder and what the run printed.
   std::function<void(const sfs::path&, const Ran&)> then = nullptr;
+  Input in = Input::kNull;
+  std::string feed = {};  // the file in the case's folder that `in` carries
 };
 
 void run_cases(const std::vector<Case>& cases) {
@@ -118,7 +182,7 @@ void run_cases(const std::vector<Case>& cases) {
     SCOPED_TRACE("unlha" + shown);
     TempDir t;
     lay_out(t.path());
-    Ran r = unlha(c.args, t.path());
+    Ran r = unlha(c.args, t.path(), c.in, c.feed);
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (c.out.empty())
       EXPECT_EQ(r.out, "");
@@ -227,6 +291,155 @@ TEST(Cli, StreamsAndExitStatus) {
   EXPECT_EQ(help.out.find("-jw2"), std::string::npos);
   for (const char* sw : {"-x0", "-jw0", "-jw1", "--exact"})
     EXPECT_NE(help.out.find(sw), std::string::npos) << sw;
+}
+
+
+// The first line of the error output, and that there is no other.
+auto one_line(const char* what) {
+  return [=](const sfs::path&, const Ran& r) {
+    EXPECT_NE(r.err.find(what), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  };
+}
+
+TEST(Cli, ArchivesThatAreNotFiles) {
+  const auto kTree = tree_holds("out", kAll);
+  std::vector<Case> cases = {
+      {{"l", "-"}, kOk, "     9 files", "", nullptr, Input::kPipe, "arc.lzh"},
+      {{"l", "/dev/stdin"}, kOk, "notes.txt", "", nullptr, Input::kPipe, "arc.lzh"},
+      {{"t", "-"}, kOk, "6 tested, 0 with errors", "", nullptr, Input::kPipe, "arc.lzh"},
+      {{"x", "-", "out/"}, kOk, "extracted: out/notes/sub/deep.txt", "", kTree, Input::kPipe, "arc.lzh"},
+      {{"x", "/dev/fd/3", "out/"}, kOk, "output folder: out/", "", kTree, Input::kFd3, "arc.lzh"},
+      {{"e", "fifo", "out/", "notes/sub"}, kOk, "extracted", "", tree_holds("out", {"deep.txt"}),
+       Input::kFifo, "arc.lzh"},
+      {{"p", "-", "a.txt"}, kOk, "a\n", "", nullptr, Input::kPipe, "arc.lzh"},
+      {{"v", "-"}, kOk, "notes/sub/deep.txt", "", nullptr, Input::kFile, "arc.lzh"},
+      // Damage and a file that is no archive read the same through a pipe.
+      {{"t", "-"}, code(lha::kErrData), "1 tested, 1 with errors", "CRC error: bad.txt", nullptr,
+       Input::kPipe, "bad.lzh"},
+      {{"l", "-"}, code(lha::kErrNotArchive), "", "not an LHA archive: -", nullptr, Input::kPipe, "a.txt"},
+      // An empty stream is an empty archive, as an empty file is.
+      {{"l", "-"}, kOk, "     0 files", "", nullptr, Input::kPipe, "empty.lzh"},
+      // What cannot be read is an error, never an empty listing.
+      {{"l", "-"}, code(lha::kErrOpenArchive), "", "cannot read the archive standard input", nullptr,
+       Input::kWriteOnly},
+      // The writing commands rewrite an archive in place: a stream has no place.
+      {{"a", "-", "a.txt"}, code(lha::kErrOpenArchive), "", "standard input", nullptr, Input::kPipe,
+       "arc.lzh"},
+      {{"d", "fifo", "a.txt"}, code(lha::kErrOpenArchive), "", "fifo", nullptr, Input::kFifo, "arc.lzh"},
+      // "./-" is a file named "-".
+      {{"l", "./-"}, code(lha::kErrOpenArchive), "", "no such file"},
+  };
+  run_cases(cases);
+}
+
+TEST(Cli, ClassicCommandForms) {
+  run_cases({
+      // Reading: q quiet (and forcing), w=DIR the output folder, i no folders,
+      // v after l the detailed listing, a leading '-' as lha allows.
+      {{"xq", "arc.lzh"}, kOk, "", "",
+       [](const sfs::path& dir, const Ran&) {
+         EXPECT_EQ(lha_test::read_file(dir / "notes" / "n2.txt"), "two\n");
+         EXPECT_EQ(lha_test::read_file(dir / "other" / "notes"), "a file\n");
+       }},
+      {{"xw=out", "arc.lzh", "a.txt"}, kOk, "output folder: out/", "", tree_holds("out", {"a.txt"})},
+      {{"-xw=out/", "arc.lzh", "notes/sub"}, kOk, "extracted", "",
+       tree_holds("out", {"notes/", "notes/sub/", "notes/sub/deep.txt"})},
+      {{"xiw=flat", "arc.lzh", "notes/sub"}, kOk, "extracted", "", tree_holds("flat", {"deep.txt"})},
+      {{"lv", "arc.lzh"}, kOk, "notes/sub/deep.txt", ""},
+      {{"-l", "arc.lzh", "notes/"}, kOk, "     5 files", ""},
+      {{"tq", "arc.lzh"}, kOk, "", ""},
+      {{"-t", "bad.lzh"}, code(lha::kErrData), "1 tested", "CRC error"},
+      {{"pq", "arc.lzh", "a.txt"}, kOk, "a\n", ""},
+      // Writing: the header level, the method, store, d (with a) to move.
+      {{"a1q", "new.lzh", "a.txt"}, kOk, "", "",
+       [](const sfs::path& dir, const Ran&) {
+         auto a = write_test::read(dir / "new.lzh");
+         ASSERT_EQ(a.entries.size(), 1u);
+         EXPECT_EQ(a.entries[0].level, 1);
+       }},
+      {{"a0o7", "new.lzh", "notes/"}, kOk, "added", "",
+       [](const sfs::path& dir, const Ran&) {
+         for (const lha::Entry& e : write_test::read(dir / "new.lzh").entries) EXPECT_EQ(e.level, 0);
+       }},
+      {{"az", "new.lzh", "a.txt"}, kOk, "-lh0-", ""},
+      {{"ad", "new.lzh", "a.txt"}, kOk, "added", "",
+       [](const sfs::path& dir, const Ran&) {
+         EXPECT_FALSE(sfs::exists(dir / "a.txt"));
+         EXPECT_EQ(entries_of(dir / "new.lzh"), Names{"a.txt"});
+       }},
+      // Our own forms stay as they are.
+      {{"x", "-c", "arc.lzh", "out/", "a.txt"}, kOk, "output folder: out/", "", tree_holds("out", {"a.txt"})},
+      // What has no meaning here: one line naming the letter, no usage.
+      {{"xk", "arc.lzh"}, code(lha::kErrUsage), "", "the letter k in xk", one_line("the letter k in xk")},
+      {{"lw=out", "arc.lzh"}, code(lha::kErrUsage), "", "the letter w in lw=out", one_line("the letter w in lw=out")},
+      {{"xn", "arc.lzh"}, code(lha::kErrUsage), "", "the letter n in xn", one_line("the letter n in xn")},
+      {{"a2o", "new.lzh", "a.txt"}, code(lha::kErrUsage), "", "the letter o in a2o", one_line("the letter o in a2o")},
+      {{"x2", "arc.lzh"}, code(lha::kErrUsage), "", "the letter 2 in x2", one_line("the letter 2 in x2")},
+      {{"--verbose", "arc.lzh"}, code(lha::kErrUsage), "", "unknown command --verbose", one_line("unknown command --verbose")},
+      {{"k", "arc.lzh"}, code(lha::kErrUsage), "", "unknown command k", one_line("unknown command k")},
+  });
+}
+
+TEST(Cli, BaseFolderAlone) {
+  run_cases({
+      // "notes\" with no names: what is in notes, stored relative to it.
+      {{"a", "new.lzh", "notes\\"}, kOk, "base folder: notes/", "",
+       archive_holds("new.lzh", {"n1.txt", "sub/", "sub/deep.txt"})},
+  });
+}
+
+// The self-extractor made by s, run as a user runs it.
+TEST(Cli, SelfExtractorRunsWhereItIsCalled) {
+  TempDir t;
+  sfs::path dir = t.path();
+  sfs::create_directories(dir / "jp" / "sub");
+  lha_test::write_file(dir / "jp" / "a.txt", "a\n");
+  lha_test::write_file(dir / "jp" / "sub" / "b.txt", "b\n");
+  ASSERT_EQ(unlha({"a", "-m2", "jp.lzh", "jp"}, dir).status, 0);
+  // Named so that no top-level entry of its archive stands in its way.
+  Ran s = unlha({"s", "jp.lzh", "sfx"}, dir);
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find("made sfx/jp-sfx"), std::string::npos) << s.out;
+  sfs::path program = dir / "sfx" / "jp-sfx";
+  ASSERT_TRUE(sfs::exists(program));
+  // From another folder: the files land there, not next to the program.
+  sfs::create_directories(dir / "elsewhere");
+  Ran run = spawn(program.c_str(), {}, dir / "elsewhere");
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(files_under(dir / "elsewhere"), (Names{"jp/", "jp/a.txt", "jp/sub/", "jp/sub/b.txt"}));
+  EXPECT_EQ(files_under(dir / "sfx"), Names{"jp-sfx"});
+  // -d still chooses the folder.
+  run = spawn(program.c_str(), {"-d", "../chosen", "-q"}, dir / "elsewhere");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(run.out, "");
+  EXPECT_TRUE(sfs::exists(dir / "chosen" / "jp" / "sub" / "b.txt"));
+  // --help names the program as it was called.
+  run = spawn("../sfx/jp-sfx", {"--help"}, dir / "elsewhere");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("usage: ../sfx/jp-sfx [-d FOLDER] [-q]\n", 0), 0u) << run.out;
+}
+
+TEST(Cli, SelfExtractorNeverReplacesItself) {
+  // A program renamed like an entry of its archive, run in its own folder.
+  TempDir t;
+  sfs::path dir = t.path();
+  sfs::create_directories(dir / "in");
+  lha_test::write_file(dir / "in" / "setup", "the entry\n");
+  lha_test::write_file(dir / "in" / "other.txt", "other\n");
+  ASSERT_EQ(unlha({"a", "-m2", "setup.lzh", "in\\"}, dir).status, 0);
+  Ran s = unlha({"s", "setup.lzh", "sfx"}, dir);
+  ASSERT_EQ(s.status, 0) << s.err;
+  EXPECT_NE(s.out.find("made sfx/setup-sfx"), std::string::npos) << s.out;
+  sfs::rename(dir / "sfx" / "setup-sfx", dir / "sfx" / "setup");
+  const std::string program = lha_test::read_file(dir / "sfx" / "setup");
+  Ran run = spawn((dir / "sfx" / "setup").c_str(), {}, dir / "sfx");
+  EXPECT_EQ(run.status, code(lha::kWarnSkipped)) << run.out << run.err;
+  EXPECT_NE(run.out.find("left out: setup (it would replace this program, which is running)"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(lha_test::read_file(dir / "sfx" / "setup"), program);
+  EXPECT_EQ(lha_test::read_file(dir / "sfx" / "other.txt"), "other\n");
 }
 
 }  // namespace

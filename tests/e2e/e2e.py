@@ -6,6 +6,7 @@ clipboard, message boxes). Usage: e2e.py CASE; exit 77 = skipped.
 
 Environment (set by CMake): SORVANE_EXE, E2E_PROBE, E2E_DLL, E2E_DEMO,
 SORVANE_CORPUS (Unix paths), WINE_RUN (the emulator script), DISPLAY."""
+import getpass
 import os
 import shutil
 import signal
@@ -92,12 +93,43 @@ def size_field(row):
     return row.encode('cp932')[13:25].decode('cp932')
 
 
+def prefix_temp():
+    """The Unix path of the Wine prefix's Temp (%TMP%, where Read text writes),
+    found as scripts/env.sh finds the prefix."""
+    prefix = os.environ.get('WINEPREFIX') or os.environ.get('SORVANE_WINEPREFIX') or os.path.join(
+        os.environ.get('XDG_CACHE_HOME') or os.path.expanduser('~/.cache'), 'sorvane', 'wine')
+    return os.path.join(prefix, 'drive_c', 'users', getpass.getuser(), 'Temp')
+
+
+def temp_names():
+    try:
+        return set(os.listdir(prefix_temp()))
+    except OSError:
+        return set()
+
+
+def clear_new_temp(before):
+    """Removes what appeared in the prefix's Temp since `before` was taken:
+    the files a run of the program (and the case around it) put there."""
+    for name in temp_names() - before:
+        path = os.path.join(prefix_temp(), name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path, ignore_errors=True)
+        else:
+            try:
+                os.remove(path)
+            except OSError:
+                pass
+
+
 class App:
-    """One run of Sorvane.exe; always ended by stop(), by its own pid only."""
+    """One run of Sorvane.exe; always ended by stop(), by its own pid only.
+    stop() also removes what the run left in the prefix's Temp."""
 
     def __init__(self, args=(), exe=None, cwd=None):
         rc, _ = probe('wait', 'SorvaneForm', '-', '0')
         check(rc != 0, 'a Sorvane window from an earlier run is still open')
+        self.temp_before = temp_names()
         # Wine in the wrapper's own process, so stop() ends it by this pid.
         self.proc = subprocess.Popen([WINE_RUN, exe or EXE, *args], env=dict(ENV, WINE_RUN_EXEC='1'),
                                      cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -140,6 +172,7 @@ class App:
         if self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)
             self.proc.wait(timeout=10)
+        clear_new_temp(self.temp_before)
 
 
 def dialog(title, timeout_ms=15000):

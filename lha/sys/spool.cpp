@@ -1,0 +1,58 @@
+// The spool's shared half: one spool per thread at a time, found by the
+// archive's path where the archive is opened; see spool.h.
+#include "lha/sys/spool.h"
+
+#include "lha/common/result.h"
+#include "lha/sys/spool_store.h"
+
+namespace lha {
+namespace {
+
+thread_local ArchiveSpool* current = nullptr;
+
+// One File's view of the store, which others may read at the same time.
+class SpoolView final : public RawFile {
+ public:
+  explicit SpoolView(std::shared_ptr<SpoolStore> store) : store_(std::move(store)) {}
+  size_t read_at(uint64_t pos, uint8_t* buf, size_t n) override { return store_->read_at(pos, buf, n); }
+  void write_at(uint64_t pos, const uint8_t* buf, size_t n) override { store_->write_at(pos, buf, n); }
+  uint64_t size() override { return store_->size(); }
+  void sync() override {}
+  void truncate(uint64_t size) override { store_->truncate(size); }
+
+ private:
+  std::shared_ptr<SpoolStore> store_;
+};
+
+}  // namespace
+
+void SpoolStore::write_at(uint64_t, const uint8_t*, size_t) {
+  throw Error(kErrWrite, "a spooled archive is read only");
+}
+void SpoolStore::truncate(uint64_t) { throw Error(kErrWrite, "a spooled archive is read only"); }
+
+std::string stream_name(const std::string& path) {
+  return path == "-" ? "standard input" : path;
+}
+
+ArchiveSpool::ArchiveSpool(const std::string& path, Progress* progress) : path_(path) {
+  const std::string shown = stream_name(path);
+  store_ = spool_stream(path, [&](uint64_t done) {
+    return !progress || progress->update("reading " + shown, done, 0);
+  });
+  size_ = store_->size();
+  outer_ = current;
+  current = this;
+}
+
+ArchiveSpool::~ArchiveSpool() {
+  if (current == this) current = outer_;
+}
+
+std::unique_ptr<File> open_spooled(const std::string& path) {
+  for (ArchiveSpool* s = current; s; s = s->outer_)
+    if (s->path_ == path) return std::make_unique<BufferedFile>(std::make_unique<SpoolView>(s->store_));
+  return nullptr;
+}
+
+}  // namespace lha

@@ -1,0 +1,133 @@
+// The spool on POSIX systems: the copy is an O_TMPFILE file in $TMPDIR (or
+// /tmp), or, where the file system has no O_TMPFILE, one unlinked the moment
+// it is made. Standard input that is a regular file already (`< a.lzh`) is
+// read in place, from where its offset stands.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "lha/common/result.h"
+#include "lha/sys/spool.h"
+#include "lha/sys/spool_store.h"
+
+namespace lha {
+namespace {
+
+class PosixStore final : public SpoolStore {
+ public:
+  PosixStore(int fd, uint64_t base, uint64_t size, std::string shown)
+      : fd_(fd), base_(base), size_(size), shown_(std::move(shown)) {}
+  ~PosixStore() override { ::close(fd_); }
+  size_t read_at(uint64_t pos, uint8_t* buf, size_t n) override {
+    if (pos >= size_) return 0;
+    if (n > size_ - pos) n = static_cast<size_t>(size_ - pos);
+    for (;;) {
+      ssize_t k = ::pread(fd_, buf, n, static_cast<off_t>(base_ + pos));
+      if (k >= 0) return static_cast<size_t>(k);
+      if (errno != EINTR)
+        throw Error(kErrReadInput, "cannot read the archive " + shown_ + ": " + std::strerror(errno));
+    }
+  }
+  uint64_t size() override { return size_; }
+  void grow(uint64_t n) { size_ += n; }
+
+ private:
+  int fd_;
+  uint64_t base_, size_;
+  std::string shown_;
+};
+
+std::string temp_folder() {
+  const char* t = std::getenv("TMPDIR");
+  return t && *t ? t : "/tmp";
+}
+
+// A new file in dir with no name; -1 and errno on failure.
+int unnamed_file(const std::string& dir) {
+#ifdef O_TMPFILE
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
+#endif
+  std::string name = dir + "/unlha-spool-XXXXXX";
+  int fd2 = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd2 >= 0) ::unlink(name.c_str());
+  return fd2;
+}
+
+}  // namespace
+
+bool is_stream_archive(const std::string& path, bool dash_is_stdin) {
+  if (path == "-") return dash_is_stdin;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+}
+
+std::shared_ptr<SpoolStore> spool_stream(const std::string& path,
+                                         const std::function<bool(uint64_t)>& step) {
+  const std::string shown = stream_name(path);
+  const bool is_stdin = path == "-";
+  int in = is_stdin ? 0 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0)
+    throw Error(kErrOpenArchive, "cannot open the archive " + shown + ": " + std::strerror(errno));
+  struct Closer {
+    int fd;
+    bool own;
+    ~Closer() {
+      if (own) ::close(fd);
+    }
+  } closer{in, !is_stdin};
+  struct stat st;
+  if (::fstat(in, &st) != 0)
+    throw Error(kErrOpenArchive, "cannot read the archive " + shown + ": " + std::strerror(errno));
+  if (::isatty(in))
+    throw Error(kErrOpenArchive, "cannot read the archive " + shown +
+                                     ": it is a terminal (pipe or redirect an archive into it)");
+  if (S_ISREG(st.st_mode)) {  // "-" redirected from a file: no copy needed
+    int fd = ::dup(in);
+    if (fd < 0)
+      throw Error(kErrOpenArchive, "cannot read the archive " + shown + ": " + std::strerror(errno));
+    off_t at = ::lseek(in, 0, SEEK_CUR);
+    uint64_t base = at > 0 ? static_cast<uint64_t>(at) : 0;
+    uint64_t size = static_cast<uint64_t>(st.st_size) > base ? static_cast<uint64_t>(st.st_size) - base : 0;
+    return std::make_shared<PosixStore>(fd, base, size, shown);
+  }
+
+  const std::string dir = temp_folder();
+  int fd = unnamed_file(dir);
+  if (fd < 0)
+    throw Error(kErrWrite, "cannot create a temporary file in " + dir + " to hold " + shown + ": " +
+                               std::strerror(errno));
+  auto store = std::make_shared<PosixStore>(fd, 0, 0, shown);
+  std::vector<uint8_t> buf(256 * 1024);
+  uint64_t done = 0;
+  for (;;) {
+    ssize_t k = ::read(in, buf.data(), buf.size());
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      throw Error(kErrOpenArchive, "cannot read the archive " + shown + ": " + std::strerror(errno));
+    }
+    if (k == 0) break;
+    for (ssize_t put = 0; put < k;) {
+      ssize_t w = ::pwrite(fd, buf.data() + put, static_cast<size_t>(k - put),
+                           static_cast<off_t>(done + static_cast<uint64_t>(put)));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        throw Error(kErrWrite, "cannot write the copy of " + shown + " in " + dir + ": " +
+                                   std::strerror(errno));
+      }
+      put += w;
+    }
+    done += static_cast<uint64_t>(k);
+    store->grow(static_cast<uint64_t>(k));
+    if (!step(done)) throw Error(kErrCancelled, "cancelled");
+  }
+  return store;
+}
+
+}  // namespace lha
