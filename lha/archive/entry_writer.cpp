@@ -45,7 +45,7 @@ size_t cost(const FileToWrite& f) { return std::max<size_t>(kFileCost, static_ca
 void pack(const FileToWrite& f, const EntryWriteOptions& o, Scratch& s, Packed& p) {
   try {
     auto in = fs::open_read(f.source);
-    if (!in) throw Error(kErrReadInput, "cannot read " + f.source);
+    if (!in) throw Error(kErrReadInput, "cannot read " + f.source + " (" + fs::last_error_text() + ")");
     // Reads of 64 KiB or more go straight into raw, past the file's buffer.
     const size_t want = std::min(kWholeMax, std::max<size_t>(static_cast<size_t>(f.size), 1u << 16));
     if (s.raw.size() <= want) s.raw.resize(want + 1);

@@ -415,7 +415,9 @@ std::string usage_text() {
       "  m  move (add, then remove the files)\n"
       "  c  create anew               d  delete\n"
       "  s  make a self-extracting program\n"
-      "folder: x, e, s: the output folder, ending in / (out/; made if missing);\n"
+      "archive: - is standard input (l v t x e p); a pipe or FIFO is read too\n"
+      "folder: x, e: the output folder, ending in / (out/; made if missing);\n"
+      "  s: the folder the program is written to, with or without / (made if missing);\n"
       "  a, u, f, m, c: the folder the names are read from, ending in \\ (src\\)\n"
       "names: * and ? as on DOS; a folder's name selects the folder and all in it;\n"
       "  for a, u, f, m, c a name ending in / is a folder to add\n"
@@ -434,6 +436,8 @@ std::string usage_text() {
   u +=
       "  --exact       every name is one whole stored path, literally\n"
       "  --            what follows is names, never switches\n"
+      "classic forms: [-]{lvtxep}[q[N]][finv][w=DIR]; a u f m c also take\n"
+      "  0 1 2 (header level), o5 o6 o7, z, and d (a: move): xq, xw=out, lv, a2o7q\n"
       "example: unlha x -c arc.lzh out/ '*.txt'\n";
   return u;
 }

@@ -442,4 +442,29 @@ TEST(Cli, SelfExtractorNeverReplacesItself) {
   EXPECT_EQ(lha_test::read_file(dir / "sfx" / "other.txt"), "other\n");
 }
 
+// The manual page, the long manual and --help tell the same exit statuses
+// and switches.
+TEST(Cli, ManualPagesAgreeWithTheProgram) {
+  const std::string man = lha_test::read_file(sfs::path(SORVANE_SOURCE_DIR) / "docs" / "unlha.1.in");
+  const std::string md = lha_test::read_file(sfs::path(SORVANE_SOURCE_DIR) / "docs" / "unlha.md");
+  for (int c = lha::kErrUsage; c <= lha::kErrInternal; ++c) {
+    if (c == lha::kErrOutputCut) continue;  // the DLL's alone
+    EXPECT_NE(man.find(".B " + std::to_string(c & 0xFF) + "\n"), std::string::npos) << (c & 0xFF);
+  }
+  TempDir t;
+  const std::string help = unlha({"--help"}, t.path()).out;
+  for (const char* sw : {"-x1", "-c", "-m2", "-n", "-h2", "-o7", "-z", "-e2", "-p", "-jw0", "--exact"}) {
+    EXPECT_NE(help.find(sw), std::string::npos) << sw;
+    std::string roff;
+    for (char ch : std::string(sw)) roff += ch == '-' ? std::string("\\-") : std::string(1, ch);
+    EXPECT_NE(man.find(roff), std::string::npos) << sw;
+    EXPECT_NE(md.find(std::string("`") + sw), std::string::npos) << sw;
+  }
+  for (const char* form : {"q[N]", "w=DIR", "o5", "a2o7q"}) {
+    EXPECT_NE(help.find(form), std::string::npos) << form;
+    EXPECT_NE(man.find(form), std::string::npos) << form;
+    EXPECT_NE(md.find(form), std::string::npos) << form;
+  }
+}
+
 }  // namespace
