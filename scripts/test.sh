@@ -35,8 +35,13 @@ run_tier sanitize build/asan -DCMAKE_BUILD_TYPE=Debug -DSORVANE_SANITIZE=ON
 # One wineserver for the whole tier, up until the end: no test starts while
 # the server of the last one is shutting down.
 wineserver -p >/dev/null 2>&1 </dev/null || true
+rm -rf build/win/win-temp
 run_tier windows build/win -DCMAKE_BUILD_TYPE=Release \
   --toolchain "$root/cmake/mingw-w64-x86_64.cmake"
+# The Windows test programs' own temporary folders (tests/win/own_temp.cpp):
+# what a program could not remove itself (a tree deeper than Windows paths
+# reach) goes from this side.
+rm -rf build/win/win-temp
 wineserver -k 2>/dev/null || true
 [ -n "${SORVANE_XVFB_PID:-}" ] && kill "$SORVANE_XVFB_PID" 2>/dev/null
 

@@ -155,4 +155,41 @@ TEST(Sfx, RefusesWhatItCannotMake) {
   EXPECT_EQ(write_test::names_in(t.path()), listing);
 }
 
+// The console program run in `dir` with no arguments; its exit status.
+int run_in(const sfs::path& dir, const sfs::path& exe) {
+  std::string cmd = kWindows ? "cd /d " + q(dir) + " && " + q(exe) + " >NUL"
+                             : "cd " + q(dir) + " && " + q(exe) + " >/dev/null";
+  if (kWindows) cmd = "\"" + cmd + "\"";
+  int rc = std::system(cmd.c_str());
+  return kWindows ? rc : (rc >> 8) & 0xFF;
+}
+
+// Run from elsewhere, the program extracts where it is run; it is never
+// named like a top-level entry of its archive, and run under such a name in
+// its own folder it leaves that entry out rather than replace itself.
+TEST(Sfx, ConsoleProgramExtractsHereAndNeverOverItself) {
+  TempDir t;
+  sfs::create_directories(t.path() / "in");
+  lha_test::write_file(t.path() / "in" / program_name("tool"), "the entry\n");
+  lha_test::write_file(t.path() / "in" / "other.txt", "other\n");
+  sfs::path arc = t.path() / "tool.lzh";
+  ASSERT_EQ(lha_test::run("a " + q(arc) + " " + q(t.path() / "in") + "\\ " + program_name("tool") +
+                          " other.txt").code, 0);
+  ASSERT_EQ(lha_test::run("s " + q(arc) + " " + q(t.path() / "sfx") + "/ -jw0").code, 0);
+  sfs::path exe = t.path() / "sfx" / program_name("tool-sfx");
+  ASSERT_TRUE(sfs::exists(exe));
+  sfs::create_directories(t.path() / "here");
+  EXPECT_EQ(run_in(t.path() / "here", exe), 0);
+  EXPECT_EQ(lha_test::read_file(t.path() / "here" / "other.txt"), "other\n");
+  EXPECT_EQ(lha_test::read_file(t.path() / "here" / program_name("tool")), "the entry\n");
+  EXPECT_EQ(write_test::names_in(t.path() / "sfx"), std::set<std::string>{program_name("tool-sfx")});
+
+  sfs::path renamed = t.path() / "sfx" / program_name("tool");
+  sfs::rename(exe, renamed);
+  const std::string bytes = lha_test::read_file(renamed);
+  EXPECT_EQ(run_in(t.path() / "sfx", renamed), lha::kWarnSkipped);
+  EXPECT_EQ(lha_test::read_file(renamed), bytes);
+  EXPECT_EQ(lha_test::read_file(t.path() / "sfx" / "other.txt"), "other\n");
+}
+
 }  // namespace
