@@ -51,6 +51,7 @@
 #include "lha/format/entry_time.h"
 #include "lha/format/safepath.h"
 #include "lha/format/text.h"
+#include "lha/sys/spool.h"
 
 namespace lha {
 
@@ -413,7 +414,9 @@ class Extractor {
     if (n < 2) return;
     for (unsigned i = 0; i < n; ++i) {
       // Each its own handle: its reads and buffer are its own.
-      std::unique_ptr<File> f = fs::open_read(archive_path_);
+      // (A pipe's archive is its spool's copy: never opened twice.)
+      std::unique_ptr<File> f = open_spooled(archive_path_);
+      if (!f) f = fs::open_read(archive_path_);
       if (!f || f->size() != archive_.file->size()) break;
       try {
         std::lock_guard<std::mutex> lock(m_);

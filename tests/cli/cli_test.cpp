@@ -96,10 +96,16 @@ Ran spawn(const char* program, const std::vector<std::string>& args, const sfs::
   }
   int st = 0;
   waitpid(pid, &st, 0);
-  if (in == Input::kFifo) {  // lets a writer blocked in open() go
-    int unblock = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (in == Input::kFifo) {  // a writer the program never took from: read it out
+    int rest = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (rest >= 0) {
+      fcntl(rest, F_SETFL, 0);
+      char sink[4096];
+      while (read(rest, sink, sizeof sink) > 0) {
+      }
+      close(rest);
+    }
     if (writer.joinable()) writer.join();
-    if (unblock >= 0) close(unblock);
   } else if (writer.joinable()) {
     writer.join();
   }
