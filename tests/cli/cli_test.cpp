@@ -318,6 +318,7 @@ TEST(Cli, ArchivesThatAreNotFiles) {
       {{"x", "/dev/fd/3", "out/"}, kOk, "output folder: out/", "", kTree, Input::kFd3, "arc.lzh"},
       {{"e", "fifo", "out/", "notes/sub"}, kOk, "extracted", "", tree_holds("out", {"deep.txt"}),
        Input::kFifo, "arc.lzh"},
+      {{"x", "fifo", "out/"}, kOk, "extracted", "", kTree, Input::kFifo, "arc.lzh"},
       {{"p", "-", "a.txt"}, kOk, "a\n", "", nullptr, Input::kPipe, "arc.lzh"},
       {{"v", "-"}, kOk, "notes/sub/deep.txt", "", nullptr, Input::kFile, "arc.lzh"},
       // Damage and a file that is no archive read the same through a pipe.
