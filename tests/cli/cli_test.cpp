@@ -288,6 +288,9 @@ TEST(Cli, StreamsAndExitStatus) {
       {{"x", "bad.lzh", "out/"}, code(lha::kErrData), "output folder: out/", "bad.txt"},
       {{"p", "bad.lzh"}, code(lha::kErrData), "damaged", "CRC error: bad.txt"},
       {{"s", "arc.lzh", "sfx", "extra"}, code(lha::kErrUsage), "", "no names"},
+      // The system's reason, as the other messages give it.
+      {{"a", "nodir/q.lzh", "a.txt"}, code(lha::kErrWrite), "",
+       "cannot create a temporary file next to nodir/q.lzh (No such file or directory)"},
   });
   // One usage text, the same for --help and after an error, offering only
   // the stubs this build carries.
