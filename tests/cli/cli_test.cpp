@@ -11,6 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <functional>
 #include <set>
@@ -80,12 +83,18 @@ Ran spawn(const char* program, const std::vector<std::string>& args, const sfs::
   if (p[0] >= 0) close(p[0]);
   if (rc != 0) return r;
   // The writer: the program may stop reading early (a refusal), so a write
-  // that fails ends it, and a FIFO nobody opened is opened once the program
-  // has ended to let it go.
+  // that fails ends it; a FIFO is opened without blocking, again and again
+  // until the program opens it or has ended without doing so.
+  std::atomic<bool> ended{false};
   std::thread writer;
   if (in == Input::kPipe || in == Input::kFd3 || in == Input::kFifo) {
     writer = std::thread([&, fd = p[1]]() mutable {
-      if (in == Input::kFifo) fd = open((dir / "fifo").c_str(), O_WRONLY | O_CLOEXEC);
+      if (in == Input::kFifo) {
+        while ((fd = open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
+               errno == ENXIO && !ended)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (fd >= 0) fcntl(fd, F_SETFL, 0);
+      }
       for (size_t at = 0; fd >= 0 && at < bytes.size();) {
         ssize_t k = write(fd, bytes.data() + at, bytes.size() - at);
         if (k <= 0) break;
@@ -96,19 +105,8 @@ Ran spawn(const char* program, const std::vector<std::string>& args, const sfs::
   }
   int st = 0;
   waitpid(pid, &st, 0);
-  if (in == Input::kFifo) {  // a writer the program never took from: read it out
-    int rest = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (rest >= 0) {
-      fcntl(rest, F_SETFL, 0);
-      char sink[4096];
-      while (read(rest, sink, sizeof sink) > 0) {
-      }
-      close(rest);
-    }
-    if (writer.joinable()) writer.join();
-  } else if (writer.joinable()) {
-    writer.join();
-  }
+  ended = true;
+  if (writer.joinable()) writer.join();
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   r.out = lha_test::read_file(out);
   r.err = lha_test::read_file(err);

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <thread>
@@ -34,18 +37,6 @@ class Counting final : public lha::Progress {
   bool cancel_;
 };
 
-// Reads out what a writer still has for the FIFO (the command never opened
-// it, or stopped reading), so the writer ends.
-void drain(const sfs::path& fifo) {
-  int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return;
-  fcntl(fd, F_SETFL, 0);
-  char sink[4096];
-  while (read(fd, sink, sizeof sink) > 0) {
-  }
-  close(fd);
-}
-
 // `command` on the archive bytes fed through a FIFO (the "@" in it), with
 // TMPDIR at `tmp`.
 lha::CommandOutput through_fifo(const sfs::path& dir, const std::string& bytes,
@@ -53,8 +44,14 @@ lha::CommandOutput through_fifo(const sfs::path& dir, const std::string& bytes,
   sfs::path fifo = dir / "fifo";
   sfs::remove(fifo);
   EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // Opened without blocking, again and again, until the command opens the
+  // FIFO or has ended without doing so.
+  std::atomic<bool> ended{false};
   std::thread writer([&] {
-    int fd = open(fifo.c_str(), O_WRONLY);
+    int fd;
+    while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO && !ended)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (fd >= 0) fcntl(fd, F_SETFL, 0);
     for (size_t at = 0; fd >= 0 && at < bytes.size();) {
       ssize_t k = write(fd, bytes.data() + at, bytes.size() - at);
       if (k <= 0) break;
@@ -70,7 +67,7 @@ lha::CommandOutput through_fifo(const sfs::path& dir, const std::string& bytes,
   line.replace(line.find('@'), 1, fifo.string());
   lha::CommandOutput out = lha::run_command(line, ctx);
   if (old.empty()) unsetenv("TMPDIR"); else setenv("TMPDIR", old.c_str(), 1);
-  drain(fifo);
+  ended = true;
   writer.join();
   return out;
 }
