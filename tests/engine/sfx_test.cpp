@@ -65,6 +65,29 @@ TEST(SfxFrame, ProgramComesBackWholeAroundAnyArchive) {
   }
 }
 
+// Readers that scan a self-extracting file take the first offset holding a
+// method-like "-xxx-" at +2 with a level-0/1 header whose checksum adds up.
+// In our programs' bytes in front of the archive there must be none, or such
+// a reader stops there and finds no archive (the ELF interpreter's name
+// holds "-x86-", so this hangs on the bytes after it).
+TEST(SfxFrame, NothingInFrontOfTheArchivePassesForAHeader) {
+  for (auto& [name, prog] : programs()) {
+    SCOPED_TRACE(name);
+    lha::SfxFrame frame({prog, true});
+    if (!frame.inside()) continue;
+    testing_lha::MemFile f;
+    frame.write_head(f);
+    const std::vector<uint8_t>& d = f.bytes();
+    for (size_t p = 0; p + 22 <= d.size(); ++p) {
+      if (d[p + 2] != '-' || d[p + 6] != '-' || d[p + 20] > 1 || d[p] < 20) continue;
+      if (p + 2 + d[p] > d.size()) continue;
+      unsigned sum = 0;
+      for (size_t i = p + 2; i < p + 2 + d[p]; ++i) sum += d[i];
+      EXPECT_NE(sum & 0xff, d[p + 1]) << "a level-" << int(d[p + 20]) << " header at " << p;
+    }
+  }
+}
+
 // Runs a self-extracting file quietly into `out`; its exit status.
 int run_sfx(const sfs::path& exe, const sfs::path& out) {
   std::string cmd = q(exe) + " -q -d " + q(out);
