@@ -7,6 +7,7 @@
 
 #include "lha/common/result.h"
 #include "lha/sys/file_buffered.h"
+#include "lha/sys/file_index_win32.h"
 #include "lha/sys/fs.h"
 #include "lha/sys/utf16_win32.h"
 
@@ -40,27 +41,6 @@ FILETIME unix_to_filetime(int64_t t) {
   ft.dwLowDateTime = static_cast<DWORD>(v);
   ft.dwHighDateTime = static_cast<DWORD>(v >> 32);
   return ft;
-}
-
-// The file index alone, through ntdll: kernel32 gives it only together with
-// the volume serial (GetFileInformationByHandle, FileIdInfo), which Wine
-// looks up slowly.
-std::optional<uint64_t> file_index(HANDLE h) {
-  struct IoStatus {
-    union {
-      LONG status;
-      void* pointer;
-    };
-    ULONG_PTR information;
-  };
-  using QueryFn = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
-  constexpr int kFileInternalInformation = 6;
-  static const QueryFn query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-  IoStatus io{};
-  LARGE_INTEGER index;
-  if (!query || query(h, &io, &index, sizeof index, kFileInternalInformation) < 0) return std::nullopt;
-  return static_cast<uint64_t>(index.QuadPart);
 }
 
 class WinFile final : public RawFile {

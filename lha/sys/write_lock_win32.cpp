@@ -10,30 +10,13 @@
 
 #include <optional>
 
+#include "lha/sys/file_index_win32.h"
 #include "lha/sys/interrupt.h"
 #include "lha/sys/utf16_win32.h"
 #include "lha/sys/write_lock.h"
 
 namespace lha {
 namespace {
-
-std::optional<uint64_t> file_index(HANDLE h) {
-  struct IoStatus {
-    union {
-      LONG status;
-      void* pointer;
-    };
-    ULONG_PTR information;
-  };
-  using QueryFn = LONG(WINAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
-  constexpr int kFileInternalInformation = 6;
-  static const QueryFn query = reinterpret_cast<QueryFn>(reinterpret_cast<void*>(
-      GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationFile")));
-  IoStatus io{};
-  LARGE_INTEGER index;
-  if (!query || query(h, &io, &index, sizeof index, kFileInternalInformation) < 0) return std::nullopt;
-  return static_cast<uint64_t>(index.QuadPart);
-}
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 

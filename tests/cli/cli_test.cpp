@@ -22,6 +22,7 @@
 #include "command_fixture.h"
 #include "lha/common/result.h"
 #include "sorvane_version.h"
+#include "stream_feed.h"
 #include "write_fixture.h"
 
 extern char** environ;
@@ -88,20 +89,8 @@ Ran spawn(const char* program, const std::vector<std::string>& args, const sfs::
   std::atomic<bool> ended{false};
   std::thread writer;
   if (in == Input::kPipe || in == Input::kFd3 || in == Input::kFifo) {
-    writer = std::thread([&, fd = p[1]]() mutable {
-      if (in == Input::kFifo) {
-        while ((fd = open((dir / "fifo").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0 &&
-               errno == ENXIO && !ended)
-          std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (fd >= 0) fcntl(fd, F_SETFL, 0);
-      }
-      for (size_t at = 0; fd >= 0 && at < bytes.size();) {
-        ssize_t k = write(fd, bytes.data() + at, bytes.size() - at);
-        if (k <= 0) break;
-        at += static_cast<size_t>(k);
-      }
-      if (fd >= 0) close(fd);
-    });
+    const int fd = in == Input::kFifo ? -1 : p[1];
+    writer = std::thread([&, fd] { lha_test::feed_stream(fd, dir / "fifo", bytes, ended); });
   }
   int st = 0;
   waitpid(pid, &st, 0);

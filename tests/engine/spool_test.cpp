@@ -18,6 +18,7 @@
 #include "command_fixture.h"
 #include "lha/commands/command.h"
 #include "lha/common/result.h"
+#include "stream_feed.h"
 
 namespace {
 
@@ -47,18 +48,7 @@ lha::CommandOutput through_fifo(const sfs::path& dir, const std::string& bytes,
   // Opened without blocking, again and again, until the command opens the
   // FIFO or has ended without doing so.
   std::atomic<bool> ended{false};
-  std::thread writer([&] {
-    int fd;
-    while ((fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO && !ended)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (fd >= 0) fcntl(fd, F_SETFL, 0);
-    for (size_t at = 0; fd >= 0 && at < bytes.size();) {
-      ssize_t k = write(fd, bytes.data() + at, bytes.size() - at);
-      if (k <= 0) break;
-      at += static_cast<size_t>(k);
-    }
-    if (fd >= 0) close(fd);
-  });
+  std::thread writer([&] { lha_test::feed_stream(-1, fifo, bytes, ended); });
   std::string old = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
   setenv("TMPDIR", tmp.c_str(), 1);
   lha::CommandContext ctx;
