@@ -36,29 +36,8 @@ make_archive sound-1m sound 1000000
 make_archive sound-10m sound 10000000
 make_archive sound-spots sound "$(stat -c %s "$work/spots.lzh")"
 
-# median_s cpus runs command...: the median wall time in seconds; the
-# command's output goes, and before each run the output folder is emptied.
-median_s() {
-  local cpus=$1 n=$2
-  shift 2
-  for _ in $(seq "$n"); do
-    rm -rf "$out/x" && mkdir -p "$out/x"
-    local t0 t1
-    t0=$(date +%s.%N)
-    taskset -c "$cpus" "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    echo "$t1 - $t0" | bc
-  done | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
-}
-peak_mib() {  # cpus command...
-  local cpus=$1 f
-  shift
-  rm -rf "$out/x" && mkdir -p "$out/x"
-  f=$(mktemp)
-  taskset -c "$cpus" /usr/bin/time -v -o "$f" "$@" >/dev/null 2>&1 || true
-  awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$f"
-  rm -f "$f"
-}
+# Before each timed run and each peak, the output folder is emptied.
+bench_before_run() { rm -rf "$out/x" && mkdir -p "$out/x"; }
 command_of() {  # tool verb archive
   case $1-$2 in
     ours-l) echo "$ours l $3" ;;
@@ -84,13 +63,13 @@ while read -r mode cpus; do
       file=$work/$arc.lzh
       mb=$(echo "$(stat -c %s "$file") / 1000000" | bc -l)
       # shellcheck disable=SC2046
-      s=$(median_s "$cpus" "$n" $(command_of ours "$verb" "$file"))
+      s=$(bench_median_s "$cpus" "$n" $(command_of ours "$verb" "$file"))
       # shellcheck disable=SC2046
-      peak=$(peak_mib "$cpus" $(command_of ours "$verb" "$file"))
+      peak=$(bench_peak_mib "$cpus" $(command_of ours "$verb" "$file"))
       # shellcheck disable=SC2046
-      ls=$(median_s "$cpus" "$n" $(command_of lhasa "$verb" "$file"))
+      ls=$(bench_median_s "$cpus" "$n" $(command_of lhasa "$verb" "$file"))
       # shellcheck disable=SC2046
-      zs=$(median_s "$cpus" "$n" $(command_of 7zz "$verb" "$file"))
+      zs=$(bench_median_s "$cpus" "$n" $(command_of 7zz "$verb" "$file"))
       if [ "$arc" = "$sound" ]; then
         base=$s ratio=""
       else

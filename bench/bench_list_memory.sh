@@ -29,27 +29,6 @@ for n in 100000 1000000; do
   done
 done
 
-peak_mib() {  # cpus command...: the peak in MiB, the output thrown away
-  local cpus=$1 f
-  shift
-  f=$(mktemp)
-  taskset -c "$cpus" /usr/bin/time -v -o "$f" "$@" >/dev/null 2>&1 || true
-  awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$f"
-  rm -f "$f"
-}
-
-median_s() {  # cpus command...: the median wall time of $runs runs, in seconds
-  local cpus=$1
-  shift
-  for _ in $(seq "$runs"); do
-    local t0 t1
-    t0=$(date +%s.%N)
-    taskset -c "$cpus" "$@" >/dev/null 2>&1 || true
-    t1=$(date +%s.%N)
-    echo "$t1 - $t0" | bc
-  done | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
-}
-
 if [ -n "$ref" ]; then
   for arc in "$work"/many-*.lzh; do
     for cmd in "l -x1" "v" "t"; do
@@ -67,12 +46,12 @@ while read -r mode cpus; do
     goal=$([ "$n" = 100000 ] && echo 16 || echo 64)
     for names in ascii japanese; do
       arc=$work/many-$n-$names.lzh
-      l=$(peak_mib "$cpus" "$ours" l -x1 "$arc")
-      v=$(peak_mib "$cpus" "$ours" v "$arc")
-      t=$(peak_mib "$cpus" "$ours" t "$arc")
-      p=$(peak_mib "$cpus" lhasa l "$arc")
-      ls=$(median_s "$cpus" "$ours" l -x1 "$arc")
-      ps=$(median_s "$cpus" lhasa l "$arc")
+      l=$(bench_peak_mib "$cpus" "$ours" l -x1 "$arc")
+      v=$(bench_peak_mib "$cpus" "$ours" v "$arc")
+      t=$(bench_peak_mib "$cpus" "$ours" t "$arc")
+      p=$(bench_peak_mib "$cpus" lhasa l "$arc")
+      ls=$(bench_median_s "$cpus" "$runs" "$ours" l -x1 "$arc")
+      ps=$(bench_median_s "$cpus" "$runs" lhasa l "$arc")
       printf '%-9s %-20s %10s %10s %10s %10s %10.3f %10.3f %7.2f %7s\n' "$mode" "$n $names" \
         "$l" "$v" "$t" "$p" "$ls" "$ps" "$(echo "$ls / $ps" | bc -l)" "$goal"
     done

@@ -18,7 +18,7 @@ ours=${1:-$root/build/native/unlha}
 . "$root/bench/common.sh"
 ours=$(unlha_path "$ours")
 need_tools hyperfine lhasa python3 taskset
-cpu=${BENCH_CPU:-$(taskset -cp $$ | sed 's/.*: //; s/[,-].*//')}
+cpu=${BENCH_CPU:-$(bench_cpus_one)}
 
 arc=$work/pipe_${mb}mb.lzh
 if [ ! -s "$arc" ]; then

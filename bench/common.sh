@@ -54,6 +54,31 @@ bench_peak_kib() {
   rm -f "$f"
 }
 
+# The same in MiB, one decimal: bench_peak_mib CPUS COMMAND...
+bench_peak_mib() {
+  local cpus=$1
+  shift
+  declare -F bench_before_run >/dev/null && bench_before_run
+  awk '{ printf "%.1f", $1 / 1024 }' <<<"$(bench_peak_kib "$cpus" "$@")"
+}
+
+# The median wall time in seconds of RUNS runs of a command on CPUS (its
+# output thrown away, its exit status ignored); a script that defines
+# bench_before_run has it called before each run (and before each
+# bench_peak_mib): bench_median_s CPUS RUNS COMMAND...
+bench_median_s() {
+  local cpus=$1 n=$2
+  shift 2
+  for _ in $(seq "$n"); do
+    declare -F bench_before_run >/dev/null && bench_before_run
+    local t0 t1
+    t0=$(date +%s.%N)
+    taskset -c "$cpus" "$@" >/dev/null 2>&1 || true
+    t1=$(date +%s.%N)
+    echo "$t1 - $t0" | bc
+  done | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
+}
+
 # Rounds of one hyperfine call (see rounds.py): bench_rounds OUT ROUNDS CPUS ARGS...
 bench_rounds() {
   local out=$1 rounds=$2 cpus=$3
