@@ -26,7 +26,7 @@ def reason_of(case):
         return lines[-1]
     skipped = case.find('skipped')
     message = skipped.get('message', '') if skipped is not None else ''
-    return 'disabled' if message == 'Disabled' else message or 'skipped without a reason'
+    return message or 'skipped without a reason'
 
 
 def count(path):
@@ -38,8 +38,10 @@ def count(path):
         message = mark.get('message', '') if mark is not None else ''
         if status == 'run' and case.find('failure') is None:
             passed += 1
-        elif status == 'notrun' and (message.startswith('SKIP') or message == 'Disabled'):
+        elif status == 'notrun' and message.startswith('SKIP'):
             skipped.append((reason_of(case), case.get('name', '?')))
+        elif status == 'disabled':  # the DISABLED property (a GoogleTest DISABLED_ test)
+            skipped.append(('disabled', case.get('name', '?')))
         else:  # failed, timed out, or could not be started
             failed += 1
     return passed, failed, skipped

@@ -45,19 +45,20 @@ def main():
                           case('B.NoCorpus', 'notrun', 'SKIP_REGULAR_EXPRESSION_MATCHED',
                                out=gtest_skip('corpus not found (set SORVANE_CORPUS)')),
                           case('e2e.window', 'notrun', 'SKIP_RETURN_CODE=77',
-                               out='starting\nno X display: skipped\n')))
+                               out='starting\nno X display: skipped\n'),
+                          case('B.Off', 'disabled', out='Disabled')))
         r = subprocess.run([sys.executable, SUMMARY, f'one={a}', f'two={b}',
                             f'three={os.path.join(tmp, "none.xml")}'],
                            capture_output=True, text=True)
         lines = r.stdout.splitlines()
-        want_lines = ['one: 1 passed, 2 failed, 2 skipped', 'two: 1 passed, 0 failed, 2 skipped']
+        want_lines = ['one: 1 passed, 2 failed, 2 skipped', 'two: 1 passed, 0 failed, 3 skipped']
         for want in want_lines:
             if want not in lines:
                 failures.append(f'missing line {want!r}')
-        if not lines or lines[-1] != 'total: 2 passed, 2 failed, 4 skipped':
+        if not lines or lines[-1] != 'total: 2 passed, 2 failed, 5 skipped':
             failures.append(f'last line {lines[-1:]!r}')
         for reason in ('corpus not found (set SORVANE_CORPUS)', 'permissions do not apply to root',
-                       'no X display: skipped'):
+                       'no X display: skipped', 'disabled (two B.Off)'):
             shown = [ln for ln in lines if reason in ln]
             if len(shown) != 1:
                 failures.append(f'reason {reason!r} shown {len(shown)} times')
