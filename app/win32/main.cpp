@@ -5,6 +5,7 @@
 
 #include "app/form1.h"
 #include "app/win32/view.h"
+#include "form/texts.h"
 #include "platform/win32/archiver.h"
 #include "platform/win32/clipboard.h"
 #include "platform/win32/cp932.h"
@@ -47,15 +48,6 @@ std::wstring ProgramFolder() {
   return path.substr(0, path.find_last_of(L"\\/") + 1);
 }
 
-std::wstring EnvironmentValue(const wchar_t* name) {
-  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) return {};
-  std::wstring value(n, L'\0');
-  n = GetEnvironmentVariableW(name, value.data(), n);
-  value.resize(n);
-  return value;
-}
-
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
@@ -76,12 +68,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show_command) {
   // Read text's folders: what earlier runs left goes first; ours go when
   // this object does, after the last window.
   ViewFolders view_folders;
-  ViewFolders::SweepStale(EnvironmentValue(L"TMP"));
+  System system(ArgumentsOf(GetCommandLineW()), view_folders);
+  ViewFolders::SweepStale(Wide(system.GetEnv(texts::kTmpVar)));
 
   FileDialog dialog(owner);
   Clipboard clipboard(owner);
   Shell shell(view_folders);
-  System system(ArgumentsOf(GetCommandLineW()), view_folders);
   Help help(owner);
   Pointer pointer;
   Messages messages(owner);
