@@ -109,11 +109,17 @@ std::u16string System::ShortPath(const std::u16string& path) {
 }
 
 std::string System::MakeViewFolder(const std::string& parent) {
-  // The folder's own name is ASCII: its CP932 path is the parent's and it.
   std::wstring made = folders_.Make(Wide(parent));
   if (made.empty()) return {};
+  // In full, as the library reports the files it writes there (a TMP that
+  // is relative, or not in its plain form, would never match them).
+  DWORD n = GetFullPathNameW(made.c_str(), 0, nullptr, nullptr);
+  std::wstring full(n, L'\0');
+  n = n ? GetFullPathNameW(made.c_str(), n, full.data(), nullptr) : 0;
+  if (n == 0 || n >= full.size()) return {};
+  full.resize(n);
   std::string sjis;
-  return ExactSjis(made, sjis) ? sjis : std::string();
+  return ExactSjis(full, sjis) ? sjis : std::string();
 }
 
 bool System::FileExists(const std::u16string& path) {

@@ -3,18 +3,20 @@
 // and the folders Read text extracts into, made fresh and removed with
 // what no program holds.
 #include <gtest/gtest.h>
-#include <windows.h>
 
 #include <string>
 
 #include "platform/win32/cp932.h"
+#include "platform/win32/shell.h"
 #include "platform/win32/view_folders.h"
+#include "platform/win32/win.h"
 
 namespace {
 
 using sorvane::win32::ExactSjis;
 using sorvane::win32::Sjis;
 using sorvane::win32::ViewFolders;
+using sorvane::win32::Wide;
 
 TEST(Cp932, ExactFormOrNone) {
   struct Case { std::wstring wide; bool exact; std::string sjis; };
@@ -94,6 +96,29 @@ TEST(ViewFolders, FreshEachTimeAndGoneWithWhatNothingHolds) {
     DeleteFileW((f + L"\\f.txt").c_str());
     RemoveDirectoryW(f.c_str());
   }
+  RemoveDirectoryW(temp.c_str());
+}
+
+// The model compares the folder with the full paths the library reports, so
+// the folder comes in full whatever TMP holds (here relative, with a ".").
+TEST(ViewFolders, MadeInFullWhateverTheParentLooksLike) {
+  const std::wstring temp = TempFolder();
+  CreateDirectoryW((temp + L"\\rel").c_str(), nullptr);
+  wchar_t was[MAX_PATH + 1];
+  GetCurrentDirectoryW(MAX_PATH + 1, was);
+  ASSERT_TRUE(SetCurrentDirectoryW(temp.c_str()));
+  std::string made;
+  {
+    ViewFolders folders;
+    sorvane::win32::System system(L"", folders);
+    made = system.MakeViewFolder(".\\rel");
+    EXPECT_TRUE(made.size() > 2 && made[1] == ':') << made;
+    EXPECT_EQ(made.find("\\.\\"), std::string::npos) << made;
+    EXPECT_EQ(made.rfind(Sjis(temp + L"\\rel\\Sorvane-view-"), 0), 0u) << made;
+    EXPECT_TRUE(Exists(Wide(made)));
+  }
+  SetCurrentDirectoryW(was);
+  RemoveDirectoryW((temp + L"\\rel").c_str());
   RemoveDirectoryW(temp.c_str());
 }
 
