@@ -42,19 +42,14 @@ std::string FindViewer(FormState& f) {
   return nul == std::string::npos ? std::string() : buffer.substr(0, nul);
 }
 
-}  // namespace
-
-namespace {
-
-// Length of the character at i: a CP932 lead byte and its trail byte, or a
-// UTF-16 surrogate pair, are one character.
-size_t CharAt(const std::string& s, size_t i) { return CharLen(s, i); }
+// Length of the character at i: a surrogate pair is one character.
 size_t CharAt(const std::u16string& s, size_t i) {
   return s[i] >= 0xD800 && s[i] < 0xDC00 && i + 1 < s.size() ? 2 : 1;
 }
 
-template <class Text>
-std::vector<Text> SplitAtColons(const Text& text) {
+}  // namespace
+
+std::vector<std::u16string> SplitCommandLine(const std::u16string& text) {
   std::vector<size_t> at;  // offset of each character
   for (size_t i = 0; i < text.size(); i += CharAt(text, i)) at.push_back(i);
   const size_t chars = at.size();
@@ -67,12 +62,12 @@ std::vector<Text> SplitAtColons(const Text& text) {
   // 0-based index of the first ":" at or after character `from`, or chars.
   auto colon = [&](size_t from) {
     for (size_t i = from; i < chars; ++i) {
-      if (text[at[i]] == ':') return i;
+      if (text[at[i]] == u':') return i;
     }
     return chars;
   };
 
-  std::vector<Text> paths;
+  std::vector<std::u16string> paths;
   size_t p = 0;
   for (size_t c = colon(p); c < chars; c = colon(p)) {
     // The drive letter in front of the colon; a leading colon starts at 0.
@@ -85,26 +80,15 @@ std::vector<Text> SplitAtColons(const Text& text) {
   return paths;
 }
 
-template <class Text>
-Text Unquote(const Text& raw) {
-  Text r;
-  for (auto c : raw) {
-    if (c != '"') r += c;  // 0x22 is never half of a double-byte character
+std::u16string UnquoteCommandLine(const std::u16string& raw) {
+  std::u16string r;
+  for (char16_t c : raw) {
+    if (c != u'"') r += c;
   }
-  size_t b = r.find_first_not_of(Text{' ', '\t'});
-  if (b == Text::npos) return Text();
-  return r.substr(b, r.find_last_not_of(Text{' ', '\t'}) - b + 1);
+  size_t b = r.find_first_not_of(u" \t");
+  if (b == std::u16string::npos) return std::u16string();
+  return r.substr(b, r.find_last_not_of(u" \t") - b + 1);
 }
-
-}  // namespace
-
-std::vector<std::string> SplitCommandLine(const std::string& text) { return SplitAtColons(text); }
-std::vector<std::u16string> SplitCommandLine(const std::u16string& text) {
-  return SplitAtColons(text);
-}
-
-std::string UnquoteCommandLine(const std::string& raw) { return Unquote(raw); }
-std::u16string UnquoteCommandLine(const std::u16string& raw) { return Unquote(raw); }
 
 std::string UpperSjis(const std::string& s) {
   std::string r = s;

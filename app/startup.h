@@ -11,13 +11,11 @@ namespace sorvane {
 // Cuts full paths out of text at their drive-letter colons: each path runs
 // from the letter before its colon to two characters before the next colon
 // (the separator and the next drive letter). Counts characters, a
-// double-byte one as one.
-std::vector<std::string> SplitCommandLine(const std::string& text);
+// surrogate pair as one.
 std::vector<std::u16string> SplitCommandLine(const std::u16string& text);
 
 // The command line as start-up reads it: quotes dropped (a path with spaces
 // comes quoted), blanks at either end trimmed.
-std::string UnquoteCommandLine(const std::string& raw);
 std::u16string UnquoteCommandLine(const std::u16string& raw);
 
 // Upper-cases the ASCII letters, leaving double-byte characters whole.

@@ -12,6 +12,16 @@ namespace {
 using fakes::FormTest;
 using Strings = std::vector<std::string>;
 
+// The command line comes as UTF-16; the cases are written in UTF-8.
+std::vector<std::u16string> Split(const std::string& text) {
+  return SplitCommandLine(fakes::Utf16(text));
+}
+std::vector<std::u16string> Utf16s(const Strings& paths) {
+  std::vector<std::u16string> out;
+  for (const std::string& p : paths) out.push_back(fakes::Utf16(p));
+  return out;
+}
+
 TEST(SplitCommandLine, CutsAtTheDriveColons) {
   struct Case { std::string text; Strings paths; };
   Strings many;
@@ -23,20 +33,22 @@ TEST(SplitCommandLine, CutsAtTheDriveColons) {
   for (const Case& c : std::vector<Case>{
            {"C:\\A.LZH D:\\B.TXT", {"C:\\A.LZH", "D:\\B.TXT"}},
            {"C:\\MY DATA\\A.TXT D:\\B C\\D.TXT", {"C:\\MY DATA\\A.TXT", "D:\\B C\\D.TXT"}},
-           {"C:\\\x82\xA0 D:\\\x82\xA2", {"C:\\\x82\xA0", "D:\\\x82\xA2"}},
+           {"C:\\あ D:\\い", {"C:\\あ", "D:\\い"}},
+           {"C:\\\U0001F600 D:\\\U0001F601", {"C:\\\U0001F600", "D:\\\U0001F601"}},  // surrogate pairs
            {"ARC.LZH", {}},
            {"", {}},
            {":\\A.TXT", {":\\A.TXT"}},  // no drive letter: the path starts at the text
            {line, many},                // no cap on the count
        }) {
-    EXPECT_EQ(SplitCommandLine(c.text), c.paths) << c.text;
+    EXPECT_EQ(Split(c.text), Utf16s(c.paths)) << c.text;
   }
 }
 
 TEST(SplitCommandLine, QuotesAndEndBlanksDrop) {
-  EXPECT_EQ(UnquoteCommandLine("\"C:\\MY DATA\\A.LZH\""), "C:\\MY DATA\\A.LZH");
-  EXPECT_EQ(UnquoteCommandLine(" \"C:\\A B\\X.TXT\" \"D:\\Y.TXT\" "), "C:\\A B\\X.TXT D:\\Y.TXT");
-  EXPECT_EQ(UnquoteCommandLine("\"\""), "");
+  auto unquote = [](const std::string& raw) { return UnquoteCommandLine(fakes::Utf16(raw)); };
+  EXPECT_EQ(unquote("\"C:\\MY DATA\\A.LZH\""), u"C:\\MY DATA\\A.LZH");
+  EXPECT_EQ(unquote(" \"C:\\A B\\X.TXT\" \"D:\\Y.TXT\" "), u"C:\\A B\\X.TXT D:\\Y.TXT");
+  EXPECT_EQ(unquote("\"\""), u"");
   EXPECT_EQ(UpperSjis("c:\\a.lzh\x83\x61"), "C:\\A.LZH\x83\x61");  // 83 61 stays whole
 }
 
