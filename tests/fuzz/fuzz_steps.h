@@ -287,6 +287,10 @@ inline lha::Archive reader_steps(const uint8_t* data, size_t size, StepsReport& 
   } catch (const lha::Error& err) {
     r.read_code = err.code();
     if (err.code() == lha::kErrInternal) r.faults.push_back(std::string("read: ") + err.what());
+    // A read that gives up is bounded too, by what it read at least.
+    if (f.delivered() > work_bound(size))
+      r.faults.push_back("work: " + std::to_string(f.delivered()) + " bytes read from the input of " +
+                         std::to_string(size) + " before " + err.what());
   }
   r.entries = a.entries.size();
   int thrown = r.read_code;
