@@ -266,9 +266,7 @@ Archive walk_archive(File& f, const std::function<void(const Entry&)>& visit) {
   std::vector<uint8_t> buf;
   Entry e;
   for (uint64_t offset : later) {
-    e = Entry();
-    parse_header_raw(f, offset, buf, e);
-    if (is_ascii(e.raw_path)) e.path = e.raw_path;
+    parse_header_raw(f, offset, buf, e);  // resets e; an ASCII name converts as itself
     convert_names(e, a.charset);
     visit(e);
   }
@@ -302,6 +300,9 @@ std::string damage_report(const Archive& a) {
 }
 
 std::unique_ptr<Decoder> open_entry(File& f, const Entry& e) {
+  // Named by the id as stored (v shows it the same way), not a placeholder.
+  if (e.method == Method::kUnknown)
+    throw Error(kErrUnsupported, "unsupported method " + printable(std::string_view(e.method_id, 5)));
   return std::make_unique<EntryDecoder>(f, e);
 }
 

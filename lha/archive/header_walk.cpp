@@ -100,18 +100,19 @@ size_t MeteredFile::fetch(uint64_t at, uint8_t* buf, size_t n) {
 // The block that holds `at`, fetched in place of the one used longest ago.
 const MeteredFile::Block& MeteredFile::block_at(uint64_t at) {
   const uint64_t start = at - at % kBlock;
+  if (last_ && last_->at == start) return *last_;  // already the newest
   Block* oldest = &blocks_[0];
   for (Block& b : blocks_) {
     if (b.at == start) {
       b.used = ++clock_;
-      return b;
+      return *(last_ = &b);
     }
     if (b.used < oldest->used) oldest = &b;
   }
   oldest->at = start;
   oldest->used = ++clock_;
   oldest->size = fetch(start, oldest->bytes, kBlock);
-  return *oldest;
+  return *(last_ = oldest);
 }
 
 size_t MeteredFile::read(uint8_t* buf, size_t n) {
@@ -141,19 +142,7 @@ void MeteredFile::truncate(uint64_t) {
 }
 
 HeaderWalk::HeaderWalk(File& f, uint64_t file_size)
-    : file_(f), size_(file_size), budget_(kWorkPerByte * file_size + kWorkBase) {}
-
-HeaderWalk::Kind HeaderWalk::parse(uint64_t offset, Entry& e, std::vector<uint8_t>& buf,
-                                   const char** why) {
-  const char* reason = "";
-  switch (read_header_raw(file_, offset, buf, e, &reason)) {
-    case HeaderRead::kEntry: return Kind::kEntry;
-    case HeaderRead::kEnd: return Kind::kEnd;
-    case HeaderRead::kBad: break;
-  }
-  if (why) *why = reason;
-  return Kind::kBad;
-}
+    : file_(f, file_size), size_(file_size), budget_(kWorkPerByte * file_size + kWorkBase) {}
 
 // The walk's own reading of the header at offset: what the search parsed
 // there already, else a parse.
@@ -166,7 +155,7 @@ HeaderWalk::Kind HeaderWalk::probe(uint64_t offset, Entry*& e, const char** why)
     return p->kind;
   }
   e = &walk_entry_;
-  return parse(offset, walk_entry_, buf_, why);
+  return read_header_raw(file_, offset, buf_, walk_entry_, why);
 }
 
 bool HeaderWalk::only_padding(uint64_t offset) {
@@ -184,8 +173,7 @@ bool HeaderWalk::only_padding(uint64_t offset) {
 
 // A header at offset that passes every check but the one of its successor.
 // p holds the bytes from offset on, n of them: a level-0/1 checksum that
-// fails there, or a level-2 header CRC in its usual first place, rejects the
-// candidate before it is parsed at all.
+// fails there rejects the candidate before it is parsed at all.
 bool HeaderWalk::candidate_at(uint64_t offset, Entry& e, const uint8_t* p, size_t n) {
   if (p[20] <= 1 && size_t(p[0]) + 2 <= n) {
     uint8_t sum = 0;
@@ -196,7 +184,7 @@ bool HeaderWalk::candidate_at(uint64_t offset, Entry& e, const uint8_t* p, size_
     gave_up_ = true;
     return false;
   }
-  Kind k = parse(offset, e, probe_buf_, nullptr);
+  Kind k = read_header_raw(file_, offset, probe_buf_, e, nullptr);
   return k == Kind::kEntry && fits(e, size_) && sane_name(e);
 }
 
@@ -207,7 +195,7 @@ bool HeaderWalk::confirmed(const Entry& e) {
   if (next == size_ || only_padding(next)) return true;
   uint8_t b = 1;
   if (read_at(file_, next, &b, 1) == 1 && b == 0) return true;
-  after_.kind = parse(next, *after_.e, probe_buf_, &after_.why);
+  after_.kind = read_header_raw(file_, next, probe_buf_, *after_.e, &after_.why);
   after_.offset = next;
   return after_.kind == Kind::kEntry;
 }
@@ -375,7 +363,7 @@ std::optional<uint64_t> HeaderWalk::plain_end(uint64_t start, size_t max_entries
   uint64_t offset = start;
   Entry e;
   for (size_t n = 0; n <= max_entries && offset < size_; ++n) {
-    Kind k = parse(offset, e, buf_, nullptr);
+    Kind k = read_header_raw(file_, offset, buf_, e, nullptr);
     if (k == Kind::kEnd) return offset;
     if (k == Kind::kBad || !fits(e, size_)) return std::nullopt;
     offset = e.data_offset + e.packed_size;

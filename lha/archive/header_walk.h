@@ -43,10 +43,10 @@ bool looks_like_header(const uint8_t* p);
 // entries that end early) does not go to the file each time.
 class MeteredFile final : public File {
  public:
-  explicit MeteredFile(File& f) : f_(f) {}
+  MeteredFile(File& f, uint64_t size) : f_(f), size_(size) {}
   size_t read(uint8_t* buf, size_t n) override;
   void write(const uint8_t*, size_t) override;  // refused: the walk only reads
-  uint64_t size() override { return f_.size(); }
+  uint64_t size() override { return size_; }
   void seek(uint64_t pos) override { pos_ = pos; }
   uint64_t tell() override { return pos_; }
   void flush() override {}
@@ -65,8 +65,10 @@ class MeteredFile final : public File {
   const Block& block_at(uint64_t at);
 
   File& f_;
+  const uint64_t size_;
   uint64_t pos_ = 0, read_ = 0, fetched_ = 0, clock_ = 0;
   Block blocks_[kBlocks];
+  Block* last_ = nullptr;  // the block read last: most reads go on in it
 };
 
 class HeaderWalk {
@@ -101,8 +103,7 @@ class HeaderWalk {
   bool only_padding(uint64_t offset);
 
  private:
-  enum class Kind { kEntry, kEnd, kBad };
-  Kind parse(uint64_t offset, Entry& e, std::vector<uint8_t>& buf, const char** why);
+  using Kind = HeaderRead;
   Kind probe(uint64_t offset, Entry*& e, const char** why);
   bool candidate_at(uint64_t offset, Entry& e, const uint8_t* p, size_t n);
   bool confirmed(const Entry& e);

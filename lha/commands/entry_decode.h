@@ -19,7 +19,6 @@
 #include "lha/common/stream.h"
 #include "lha/format/crc16.h"
 #include "lha/format/macbinary.h"
-#include "lha/format/text.h"
 #include "lha/sys/fs.h"
 
 namespace lha {
@@ -168,13 +167,7 @@ void decode_entry(File& f, const Entry& e, std::vector<uint8_t>& buf, Tracker& t
   uint64_t total = 0;
   uint16_t crc = 0;
   std::unique_ptr<Decoder> dec;
-  if (e.original_size > 0) {  // an empty file needs no codec
-    // The id as stored (v shows it the same way), not a placeholder.
-    if (e.method == Method::kUnknown)
-      throw Error(kErrUnsupported,
-                  "unsupported method " + printable(std::string_view(e.method_id, 5)));
-    dec = open_entry(f, e);
-  }
+  if (e.original_size > 0) dec = open_entry(f, e);  // an empty file needs no codec
   std::unique_ptr<ChunkPipe> pipe;
   if (pipeline_pays(e.original_size) && buf.size() == kChunk) {
     try {

@@ -148,8 +148,10 @@ struct ExtState {
   std::optional<size_t> crc_pos;  // where the header CRC sits in the header bytes
   std::optional<uint16_t> os9_perms;  // OS-9 attribute bits, turned into a Unix mode at the end
   // The data of the first extended headers holding two bytes: where the
-  // header CRC would be if its type byte were damaged.
-  size_t two_byte[4] = {};
+  // header CRC would be if its type byte were damaged. Only the first
+  // two_byte_count are read, so the array is left uninitialised: zeroing it
+  // made the state too big to clear cheaply with every header.
+  size_t two_byte[4];
   size_t two_byte_count = 0;
 };
 
