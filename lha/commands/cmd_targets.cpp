@@ -29,8 +29,10 @@ int cmd_targets(const ParsedCommand& c, CommandIo& io) {
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
     if (!sel.chosen[i]) continue;
-    // What extraction passes over: "e" makes no folders, Windows no links.
-    if ((flatten && is_folder(e)) || (kWindowsPathRules && is_link(e))) continue;
+    // What extraction passes over: "e" makes no folders, Windows no links,
+    // and a link without a target is nothing.
+    if ((flatten && is_folder(e)) || (kWindowsPathRules && is_link(e)) || is_targetless_link(e))
+      continue;
     std::optional<std::string> rel = disk_path(e, flatten, nullptr);
     if (!rel || rel->empty()) continue;
     std::string path = base + *rel;

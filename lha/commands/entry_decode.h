@@ -60,6 +60,11 @@ inline bool is_folder(const Entry& e) {
 
 inline bool is_link(const Entry& e) { return !e.symlink_target.empty(); }
 
+// A Unix mode that says link, but no target stored: extraction skips it.
+inline bool is_targetless_link(const Entry& e) {
+  return !is_link(e) && e.unix_mode && (*e.unix_mode & 0170000) == 0120000;
+}
+
 // A large entry decodes on a helper thread, a few chunks ahead, while the
 // caller's thread checks the CRC and writes: writing (the kernel's copy and
 // page allocation) and the CRC take about half as long as decoding, so

@@ -132,7 +132,7 @@ class Extractor {
     uint64_t total = 0;
     size_t files = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
-      if (!sel.chosen[i] || is_link(entries[i])) continue;
+      if (!sel.chosen[i] || is_link(entries[i]) || is_targetless_link(entries[i])) continue;
       if (!is_folder(entries[i])) ++files;
       total += entries[i].original_size;
     }
@@ -198,7 +198,7 @@ class Extractor {
   }
 
   void one_entry(const Entry& e, Slot& slot) {
-    if (!is_link(e) && e.unix_mode && (*e.unix_mode & 0170000) == 0120000)
+    if (is_targetless_link(e))
       return fail(slot, kWarnSkipped, "skipped (a link without a target)", stored(e));
     std::string why;
     std::optional<std::string> rel = disk_path(e, flatten_, &why);

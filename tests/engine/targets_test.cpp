@@ -65,6 +65,8 @@ TEST(Targets, AreWhatExtractionWrites) {
   FixtureEntry dir{.name = "d"};
   dir.dir = true;
   FixtureEntry link{.name = "ln", .link = "d/x.txt"};
+  // A link by its mode with no target: extraction skips it.
+  FixtureEntry bare{.name = "bare", .data = "8", .mode = 0120777};
   const std::vector<FixtureEntry> entries = {
       {.name = "caf\xC3\xA9\xE2\x98\x83.txt", .data = "1"},
       {.name = "\xED\x95\x9C\xEA\xB5\xAD.txt", .data = "2"},
@@ -74,6 +76,7 @@ TEST(Targets, AreWhatExtractionWrites) {
       dir,
       {.name = "d/x.txt", .data = "6"},
       link,
+      bare,
       {.name = "../evil.txt", .data = "7"},
   };
   const std::string arc = lha_test::u8(t.path() / "a.lzh");
