@@ -30,8 +30,10 @@
 // any number of threads. On one core the files are written right here. Two
 // decisions wait for the workers, both rare: a name an unfinished entry
 // claimed (it is free again if that entry writes nothing), and on Windows a
-// path with a '~' (it may be another file's short name, which only the
-// file system can tell: such an entry is written alone, in archive order).
+// file name with a '~' (it may be another file's short name, which only the
+// file system can tell: such a file is written alone, in archive order).
+// Folders need no such wait: this thread makes them all, and one that is
+// another's short name is refused (folder_win32.cpp).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -51,6 +53,7 @@
 #include "lha/format/entry_time.h"
 #include "lha/format/safepath.h"
 #include "lha/format/text.h"
+#include "lha/sys/name_case.h"
 #include "lha/sys/spool.h"
 
 namespace lha {
@@ -358,9 +361,9 @@ class Extractor {
     job->note = note(e, final_rel, n);
     job->check = !names_.made(at.node);
     job->say = !quiet_ || n > 1;  // a renamed file is always told
-    // A '~' may make the name another file's short name: written alone, in
-    // order, so that which file answers to it does not depend on timing.
-    const bool alone = kWindowsPathRules && rel.find('~') != std::string::npos;
+    // The name may be another file's short name: written alone, in order,
+    // so that which file answers to it does not depend on timing.
+    const bool alone = kWindowsPathRules && may_be_short_name(base);
     if (alone && !workers_.empty()) drain();
     if (workers_.empty() || alone) {
       Tracker shared(&bytes_);

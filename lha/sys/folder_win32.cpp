@@ -23,6 +23,7 @@
 
 #include "lha/common/result.h"
 #include "lha/sys/fs.h"
+#include "lha/sys/name_case.h"
 #include "lha/sys/utf16_win32.h"
 
 namespace lha {
@@ -107,9 +108,8 @@ Reached reached(const std::wstring& in, const std::string& name, const std::wstr
       !same_ignoring_case(std::wstring_view(at).substr(0, cut), folder))
     return Reached::kElsewhere;
   if (same_ignoring_case(std::wstring_view(at).substr(cut + 1), widen(name))) return Reached::kItself;
-  // Only a name with a '~' can be another's short name; any other is a link
-  // to a neighbour.
-  return name.find('~') != std::string::npos ? Reached::kOtherName : Reached::kElsewhere;
+  // Any other name is a link to a neighbour.
+  return may_be_short_name(name) ? Reached::kOtherName : Reached::kElsewhere;
 }
 
 FILETIME unix_to_filetime(int64_t t) {

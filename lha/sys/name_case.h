@@ -14,4 +14,10 @@ namespace lha {
 // file (case aside) exactly when their folds are equal.
 std::string fold_name_case(std::string_view name);
 
+// Whether one name (no '/' or '\\' in it) may be another file's 8.3 short
+// name on Windows: only a name with a '~' can be.
+inline bool may_be_short_name(std::string_view component) {
+  return component.find('~') != std::string_view::npos;
+}
+
 }  // namespace lha
