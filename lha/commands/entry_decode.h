@@ -30,11 +30,13 @@ inline constexpr size_t kChunk = 1 << 16;
 // that owns the sink reports.
 class Tracker {
  public:
-  Tracker(Progress* p, uint64_t total) : progress_(p), total_(total) {}
+  // With shared, the owner's own bytes go into the shared count too, and
+  // what it reports is that count.
+  Tracker(Progress* p, uint64_t total, std::atomic<uint64_t>* shared = nullptr)
+      : progress_(p), total_(total), shared_(shared) {}
   explicit Tracker(std::atomic<uint64_t>* shared) : progress_(nullptr), total_(0), shared_(shared) {}
   void advance(const std::string& name, size_t n) {
-    done_ += n;
-    if (shared_) shared_->fetch_add(n, std::memory_order_relaxed);
+    done_ = shared_ ? shared_->fetch_add(n, std::memory_order_relaxed) + n : done_ + n;
     if (progress_ && !progress_->update(name, done_, total_)) cancelled_ = true;
   }
   // For the owner of the sink: bytes others counted, reported with name.

@@ -139,7 +139,7 @@ class Extractor {
       if (!is_folder(entries[i])) ++files;
       total += entries[i].original_size;
     }
-    tracker_ = std::make_unique<Tracker>(io_.progress, total);
+    tracker_ = std::make_unique<Tracker>(io_.progress, total, &bytes_);
     if (!flatten_) collect_link_paths();
     if (files > 1) start_workers();
 
@@ -232,9 +232,7 @@ class Extractor {
   void folder_entry(const Entry& e, const std::string& rel, Slot& slot) {
     if (e.original_size > 0) {
       // Check the stored data (OS/2 extended attributes); nothing is written.
-      Tracker shared(&bytes_);
-      decode_entry(*archive_.file, e, buf_, workers_.empty() ? *tracker_ : shared,
-                   [](const uint8_t*, size_t) {});
+      decode_entry(*archive_.file, e, buf_, *tracker_, [](const uint8_t*, size_t) {});
     }
     if (flatten_) return;
     FolderWalk::Place at = walk_->open(rel);
@@ -269,20 +267,25 @@ class Extractor {
   // Until the file that claimed node is written or has failed; the entries
   // before it are reported meanwhile (not the one being planned: the last).
   void await_name(uint32_t node) {
-    for (;;) {
-      emit_ready(1);
-      if (!names_.pending(node)) return;
-      std::unique_lock<std::mutex> lock(m_);
-      done_cv_.wait_for(lock, std::chrono::milliseconds(50));
-    }
+    wait_until(1, [&] { return !names_.pending(node); });
   }
 
   // Until every file handed out is done (and reported, but the last).
   void drain() {
+    wait_until(1, [&] { return in_flight_ == 0; });
+  }
+
+  // The planning thread's one wait: reports finished entries (all but the
+  // last `keep`) and keeps the progress sink fed (it may only be called
+  // from this thread, and a Cancel is seen there) until done(), asked
+  // under m_, holds.
+  template <class Done>
+  void wait_until(size_t keep, Done done) {
     for (;;) {
-      emit_ready(1);
+      emit_ready(keep);
+      if (!workers_.empty()) tracker_->report(last_name_, bytes_.load(std::memory_order_relaxed));
       std::unique_lock<std::mutex> lock(m_);
-      if (in_flight_ == 0) return;
+      if (done()) return;
       done_cv_.wait_for(lock, std::chrono::milliseconds(50));
     }
   }
@@ -366,8 +369,7 @@ class Extractor {
     const bool alone = kWindowsPathRules && may_be_short_name(base);
     if (alone && !workers_.empty()) drain();
     if (workers_.empty() || alone) {
-      Tracker shared(&bytes_);
-      run_job(*job, *archive_.file, buf_, workers_.empty() ? *tracker_ : shared, overwrite_);
+      run_job(*job, *archive_.file, buf_, *tracker_, overwrite_);
       job->done.store(true, std::memory_order_relaxed);
     } else {
       std::lock_guard<std::mutex> lock(m_);
@@ -384,16 +386,10 @@ class Extractor {
   // keeps the progress sink fed (it may only be called from this thread).
   void settle(bool all, const std::string& name) {
     if (!name.empty()) last_name_ = name;
-    for (;;) {
-      emit_ready();
-      if (!workers_.empty()) tracker_->report(last_name_, bytes_.load(std::memory_order_relaxed));
-      if (slots_.empty()) return;
-      std::unique_lock<std::mutex> lock(m_);
-      if (!all && in_flight_ < kMaxInFlight && in_flight_bytes_ < kMaxInFlightBytes &&
-          slots_.size() < kMaxWaiting)
-        return;
-      done_cv_.wait_for(lock, std::chrono::milliseconds(50));
-    }
+    wait_until(0, [&] {
+      return slots_.empty() || (!all && in_flight_ < kMaxInFlight &&
+                                in_flight_bytes_ < kMaxInFlightBytes && slots_.size() < kMaxWaiting);
+    });
   }
 
   // keep: slots left at the end (the one being planned).
