@@ -17,29 +17,32 @@
 
 namespace lha {
 
+std::optional<std::string> landing_path(const Entry& e, bool flatten, const std::string& base) {
+  // What extraction passes over: "e" makes no folders, Windows no links, and
+  // a link without a target is nothing.
+  if ((flatten && is_folder(e)) || (kWindowsPathRules && is_link(e)) || is_targetless_link(e))
+    return std::nullopt;
+  std::optional<std::string> rel = disk_path(e, flatten, nullptr);
+  if (!rel || rel->empty()) return std::nullopt;
+  std::string path = base + *rel;
+  if (fs::separator() != '/')
+    for (char& ch : path)
+      if (ch == '/') ch = fs::separator();
+  return path;
+}
+
 int cmd_targets(const ParsedCommand& c, CommandIo& io) {
   OpenedArchive a = open_archive(c);
   const std::vector<Entry>& entries = a.archive.entries;
   Selection sel = select_for(a, c);
   Outcome result;
   result.add(report_unmatched(sel, io));
-  const bool flatten = c.command == 'e';
   std::string base = c.base;
   if (!base.empty() && base.back() != '/' && base.back() != '\\') base += fs::separator();
   for (size_t i = 0; i < entries.size(); ++i) {
-    const Entry& e = entries[i];
     if (!sel.chosen[i]) continue;
-    // What extraction passes over: "e" makes no folders, Windows no links,
-    // and a link without a target is nothing.
-    if ((flatten && is_folder(e)) || (kWindowsPathRules && is_link(e)) || is_targetless_link(e))
-      continue;
-    std::optional<std::string> rel = disk_path(e, flatten, nullptr);
-    if (!rel || rel->empty()) continue;
-    std::string path = base + *rel;
-    if (fs::separator() != '/')
-      for (char& ch : path)
-        if (ch == '/') ch = fs::separator();
-    io.targets->push_back(std::move(path));
+    if (auto path = landing_path(entries[i], c.command == 'e', base))
+      io.targets->push_back(std::move(*path));
   }
   result.add(a.archive.damage);
   return result.code();

@@ -543,7 +543,10 @@ class Extractor {
 
 int cmd_extract(const ParsedCommand& c, CommandIo& io) {
   OpenedArchive a = open_archive(c);
-  Selection sel = select_for(a, c);
+  return extract_selected(c, io, a, select_for(a, c));
+}
+
+int extract_selected(const ParsedCommand& c, CommandIo& io, OpenedArchive& a, const Selection& sel) {
   Outcome result;
   result.add(report_unmatched(sel, io));
   if (sel.count > 0) {  // nothing chosen: not even the base folder is made

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -139,5 +140,14 @@ std::string name_problem(const Entry& e);
 // One problem line per name that selected nothing (kErrNoMatch) or, exactly,
 // too much (kErrAmbiguous); the first of those codes, or kOk.
 int report_unmatched(const Selection& s, CommandIo& io);
+
+// x or e over an archive already opened, of the entries sel chooses:
+// cmd_extract once it has opened and selected.
+int extract_selected(const ParsedCommand& c, CommandIo& io, OpenedArchive& a, const Selection& sel);
+
+// Where x (or e, flatten) puts entry e below base ("" or ending in a
+// separator), in the system's separators, by the rule it writes by; nothing
+// for an entry it passes over or refuses.
+std::optional<std::string> landing_path(const Entry& e, bool flatten, const std::string& base);
 
 }  // namespace lha

@@ -9,7 +9,6 @@
 #include "lha/commands/selection.h"
 #include "lha/commands/stub_images.h"
 #include "lha/common/result.h"
-#include "lha/format/safepath.h"
 #include "lha/format/text.h"
 #include "lha/sys/fs.h"
 #include "lha/sys/write_platform.h"
@@ -121,41 +120,24 @@ std::string file_name_of(const std::string& path) {
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
-// The entries of c's archive that x would write over the running program:
-// those whose place under c.base is `self` itself (their file name first,
-// so most entries cost no look at the disk). With any, c is narrowed to the
-// others, named exactly, and each one left out gets a line.
-void leave_out_self(ParsedCommand& c, const std::string& self, std::string& text, int& code) {
-  OpenedArchive a = open_archive(c.archive);
-  const std::vector<Entry>& entries = a.archive.entries;
+// Leaves out of sel the entries x would write over the running program:
+// those whose place under base is `self` itself (their file name first, so
+// most entries cost no look at the disk), each with a line. True if any.
+bool leave_out_self(const std::vector<Entry>& entries, const std::string& base,
+                    const std::string& self, Selection& sel, std::string& text) {
   const std::string own = file_name_of(self);
-  std::vector<bool> out(entries.size(), false);
   bool any = false;
   for (size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
-    if (is_folder(e) || (kWindowsPathRules && is_link(e))) continue;
-    std::optional<std::string> rel = disk_path(e, false, nullptr);
-    if (!rel || rel->empty() || !same_name(file_name_of(*rel), own)) continue;
-    std::string path = c.base + *rel;
-    if (fs::separator() != '/')
-      for (char& ch : path)
-        if (ch == '/') ch = fs::separator();
-    if (same_file(path.empty() ? "." : path, self)) out[i] = any = true;
+    if (!sel.chosen[i] || is_folder(e)) continue;
+    std::optional<std::string> path = landing_path(e, false, base);
+    if (!path || !same_name(file_name_of(*path), own) || !same_file(*path, self)) continue;
+    sel.chosen[i] = false;
+    --sel.count;
+    any = true;
+    text += "left out: " + printable(e.path) + " (it would replace this program, which is running)\n";
   }
-  if (!any) return;
-  std::vector<std::string> names;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (out[i]) {
-      text += "left out: " + printable(entries[i].path) +
-              " (it would replace this program, which is running)\n";
-      continue;
-    }
-    names.push_back(entries[i].path);
-  }
-  code = kWarnSkipped;
-  c.names = std::move(names);
-  c.switches.push_back("-exact");
-  if (c.names.empty()) c.command = 0;  // nothing else to extract
+  return any;
 }
 
 }  // namespace
@@ -172,8 +154,10 @@ Outcome extract_all(const std::string& self, const std::string& folder, Progress
   Outcome out;
   int skipped = kOk;
   try {
-    leave_out_self(c, self, io.text, skipped);
-    out.code = c.command ? cmd_extract(c, io) : kOk;
+    OpenedArchive a = open_archive(c);
+    Selection sel = select_for(a, c);
+    if (leave_out_self(a.archive.entries, c.base, self, sel, io.text)) skipped = kWarnSkipped;
+    out.code = extract_selected(c, io, a, sel);
   } catch (const Error& e) {
     out.code = e.code();
     io.text += std::string(e.what()) + "\n";

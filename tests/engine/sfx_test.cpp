@@ -178,12 +178,16 @@ TEST(Sfx, RefusesWhatItCannotMake) {
   EXPECT_EQ(write_test::names_in(t.path()), listing);
 }
 
-// The console program run in `dir` with no arguments; its exit status.
-int run_in(const sfs::path& dir, const sfs::path& exe) {
-  std::string cmd = kWindows ? "cd /d " + q(dir) + " && " + q(exe) + " >NUL"
-                             : "cd " + q(dir) + " && " + q(exe) + " >/dev/null";
+// The console program run in `dir` with no arguments; its exit status, its
+// output in *out if asked.
+int run_in(const sfs::path& dir, const sfs::path& exe, std::string* out = nullptr) {
+  const sfs::path said = dir.parent_path() / "said.txt";
+  const std::string to = out ? q(said) : kWindows ? "NUL" : "/dev/null";
+  std::string cmd = kWindows ? "cd /d " + q(dir) + " && " + q(exe) + " >" + to
+                             : "cd " + q(dir) + " && " + q(exe) + " >" + to;
   if (kWindows) cmd = "\"" + cmd + "\"";
   int rc = std::system(cmd.c_str());
+  if (out) *out = lha_test::read_file(said);
   return kWindows ? rc : (rc >> 8) & 0xFF;
 }
 
@@ -213,6 +217,29 @@ TEST(Sfx, ConsoleProgramExtractsHereAndNeverOverItself) {
   EXPECT_EQ(run_in(t.path() / "sfx", renamed), lha::kWarnSkipped);
   EXPECT_EQ(lha_test::read_file(renamed), bytes);
   EXPECT_EQ(lha_test::read_file(t.path() / "sfx" / "other.txt"), "other\n");
+}
+
+// Every other entry is extracted as x extracts it, also two of one path
+// (the later under its numbered name), when one is left out.
+TEST(Sfx, LeavesOutOnlyItselfAlsoBesideTwoEntriesOfOnePath) {
+  TempDir t;
+  sfs::path arc = t.path() / "tool.lzh";
+  lha_test::write_file(arc, lha_test::build_lzh({{.name = "dup.txt", .data = "first"},
+                                                 {.name = program_name("tool"), .data = "the entry"},
+                                                 {.name = "dup.txt", .data = "second"}}));
+  ASSERT_EQ(lha_test::run("s " + q(arc) + " " + q(t.path() / "sfx") + "/ -jw0").code, 0);
+  sfs::path exe = t.path() / "sfx" / program_name("tool");
+  sfs::rename(t.path() / "sfx" / program_name("tool-sfx"), exe);
+  const std::string bytes = lha_test::read_file(exe);
+  std::string said;
+  EXPECT_EQ(run_in(t.path() / "sfx", exe, &said), lha::kWarnSkipped) << said;
+  EXPECT_NE(said.find("left out: " + program_name("tool") +
+                      " (it would replace this program, which is running)"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(lha_test::read_file(exe), bytes);
+  EXPECT_EQ(lha_test::read_file(t.path() / "sfx" / "dup.txt"), "first");
+  EXPECT_EQ(lha_test::read_file(t.path() / "sfx" / "dup (2).txt"), "second");
 }
 
 }  // namespace
