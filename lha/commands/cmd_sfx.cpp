@@ -9,7 +9,7 @@
 // natively, a Windows console program on Windows); -jw2, and no -jw on
 // Windows: the Windows program with a folder dialog. The native build
 // carries no Windows stub, so -jw2 there is kErrUnsupported.
-#include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "lha/archive/archive_write.h"
@@ -19,13 +19,13 @@
 #include "lha/commands/selection.h"
 #include "lha/commands/stub_images.h"
 #include "lha/common/result.h"
+#include "lha/format/safepath.h"
 #include "lha/format/text.h"
+#include "lha/sys/name_case.h"
 #include "lha/sys/write_platform.h"
 
 namespace lha {
 namespace {
-
-
 
 StubKind stub_kind(const ParsedCommand& c) {
   auto jw = c.value("jw");
@@ -35,16 +35,16 @@ StubKind stub_kind(const ParsedCommand& c) {
   throw Error(kErrUsage, "unknown stub -jw" + *jw + " (-jw0, -jw1 console, -jw2 Windows)");
 }
 
+// Whether x, run in the program's folder, would write name there: an
+// entry's first part on disk, as the file system compares names.
 bool is_top_level(const std::vector<Entry>& entries, const std::string& name) {
+  const std::string want = fold_name_case(name);
   for (const Entry& e : entries) {
-    std::string_view top = e.path;
+    std::optional<std::string> rel = disk_path(e, false, nullptr);
+    if (!rel) continue;
+    std::string_view top = *rel;
     top = top.substr(0, top.find('/'));
-    if (top.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < top.size() && same; ++i)
-      same = std::tolower(static_cast<unsigned char>(top[i])) ==
-             std::tolower(static_cast<unsigned char>(name[i]));
-    if (same) return true;
+    if (fold_name_case(top) == want) return true;
   }
   return false;
 }

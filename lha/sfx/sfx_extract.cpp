@@ -1,7 +1,6 @@
 // The shared part of the self-extracting programs; see sfx_extract.h.
 #include "lha/sfx/sfx_extract.h"
 
-#include <cctype>
 #include <string_view>
 
 #include "lha/commands/command.h"
@@ -11,6 +10,7 @@
 #include "lha/common/result.h"
 #include "lha/format/text.h"
 #include "lha/sys/fs.h"
+#include "lha/sys/name_case.h"
 #include "lha/sys/write_platform.h"
 
 #ifdef _WIN32
@@ -107,13 +107,8 @@ std::string current_folder() {
 
 namespace {
 
-bool same_name(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
-}
+// As the file system compares names (case aside).
+bool same_name(std::string_view a, std::string_view b) { return fold_name_case(a) == fold_name_case(b); }
 
 std::string file_name_of(const std::string& path) {
   size_t cut = path.find_last_of(kWindows ? "\\/" : "/");

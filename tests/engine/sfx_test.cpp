@@ -219,6 +219,18 @@ TEST(Sfx, ConsoleProgramExtractsHereAndNeverOverItself) {
   EXPECT_EQ(lha_test::read_file(t.path() / "sfx" / "other.txt"), "other\n");
 }
 
+// The program steps aside for a top-level entry as x writes it, not as it
+// is stored ("./tool" lands on tool).
+TEST(Sfx, NamedApartFromWhereTheEntriesLand) {
+  TempDir t;
+  sfs::path arc = t.path() / "tool.lzh";
+  lha_test::write_file(arc, lha_test::build_lzh({{.name = "./" + program_name("TOOL") + "/a.txt",
+                                                  .data = "a"}}));
+  auto r = lha_test::run("s " + q(arc) + " " + q(t.path() / "sfx") + "/ -jw0");
+  ASSERT_EQ(r.code, 0) << r.text;
+  EXPECT_EQ(write_test::names_in(t.path() / "sfx"), std::set<std::string>{program_name("tool-sfx")});
+}
+
 // Every other entry is extracted as x extracts it, also two of one path
 // (the later under its numbered name), when one is left out.
 TEST(Sfx, LeavesOutOnlyItselfAlsoBesideTwoEntriesOfOnePath) {
