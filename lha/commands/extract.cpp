@@ -257,7 +257,7 @@ class Extractor {
         taken = names_.find(folder, key);
       }
       if (taken == NameTree::kNone) {
-        *node = names_.add(folder, key, NameTree::kFile);
+        *node = names_.add(folder, key, NameTree::kFile, true);
         return chosen;
       }
       chosen = numbered_name(name, ++*n);
@@ -313,7 +313,7 @@ class Extractor {
       if (names_.find(job.folder, key) != NameTree::kNone) continue;
       fs::FsError err;
       if (job.unplaced->place(name, false, e.dos_attr & 0x27, &err)) {
-        names_.keep(names_.add(job.folder, key, NameTree::kFile));
+        names_.add(job.folder, key, NameTree::kFile);
         job.unplaced.reset();
         job.written = true;
         job.shown = walk_->shown(job.parent.empty() ? name : job.parent + "/" + name);

@@ -24,9 +24,9 @@ uint32_t NameTree::find(uint32_t parent, std::string_view key) const {
   return it == index_.end() ? kNone : it->second;
 }
 
-uint32_t NameTree::add(uint32_t parent, std::string_view key, Kind kind) {
+uint32_t NameTree::add(uint32_t parent, std::string_view key, Kind kind, bool pending) {
   const uint32_t node = static_cast<uint32_t>(nodes_.size());
-  nodes_.push_back({kind, false, kind == kFile});
+  nodes_.push_back({kind, false, pending});
   index_.emplace(Key{parent, std::string(key)}, node);
   return node;
 }
@@ -91,12 +91,17 @@ void FolderWalk::bound_handles() {
 FolderWalk::Place FolderWalk::open(std::string_view rel, bool create) {
   size_t level = 0, i = 0;
   std::string key;
-  // The part shared with the last walk needs nothing done.
-  while (i < rel.size()) {
+  // The part shared with the last walk needs nothing done, and when it is
+  // spelt as last time, not even a fold.
+  while (i < rel.size() && level < stack_.size()) {
     size_t j = rel.find('/', i);
     if (j == std::string_view::npos) j = rel.size();
-    key = name_key(rel.substr(i, j - i), windows_rules_);
-    if (level >= stack_.size() || stack_[level].key != key) break;
+    const std::string_view part = rel.substr(i, j - i);
+    Level& at = stack_[level];
+    if (at.raw != part) {
+      if (at.key != name_key(part, windows_rules_)) break;
+      at.raw.assign(part);
+    }
     ++level;
     i = j + 1;
   }
@@ -133,7 +138,7 @@ FolderWalk::Place FolderWalk::open(std::string_view rel, bool create) {
     }
     if (node == NameTree::kNone) node = names_.add(parent_node, key, NameTree::kFolder);
     if (made) names_.set_made(node);
-    stack_.push_back({key, node, std::move(dir)});
+    stack_.push_back({std::string(part), key, node, std::move(dir)});
     ++open_;
     ++level;
     bound_handles();

@@ -31,8 +31,8 @@ class NameTree {
 
   NameTree() { nodes_.push_back({kFolder, false, false}); }
   uint32_t find(uint32_t parent, std::string_view key) const;
-  // A file is added pending: claimed by an entry not yet written.
-  uint32_t add(uint32_t parent, std::string_view key, Kind kind);
+  // pending: a file claimed by an entry not yet written.
+  uint32_t add(uint32_t parent, std::string_view key, Kind kind, bool pending = false);
   Kind kind(uint32_t node) const { return nodes_[node].kind; }
   // A folder this extraction made (it held nothing else when it was made).
   bool made(uint32_t node) const { return nodes_[node].made; }
@@ -87,6 +87,7 @@ class FolderWalk {
 
  private:
   struct Level {
+    std::string raw;  // the part as last walked: the same spelling needs no fold
     std::string key;
     uint32_t node;
     std::shared_ptr<fs::Folder> dir;  // null once closed to bound the handles held
