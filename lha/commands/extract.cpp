@@ -307,6 +307,7 @@ class Extractor {
 
   void place_numbered(FileJob& job) {
     const Entry& e = *job.entry;
+    std::string why = "another file took the name";
     for (unsigned tries = 0; tries < 1000; ++tries) {
       const std::string name = numbered_name(job.base, ++job.n);
       const std::string key = name_key(name, kWindowsPathRules);
@@ -323,16 +324,13 @@ class Extractor {
         return;
       }
       if (err.kind != fs::FsError::kExists) {
-        job.unplaced.reset();
-        job.code = kErrWrite;
-        job.lines.add("cannot write " + job.shown + " (" + err.reason + "): " + stored(e) + "\n", true);
-        return;
+        why = err.reason;
+        break;
       }
     }
     job.unplaced.reset();
     job.code = kErrWrite;
-    job.lines.add("cannot write " + job.shown + " (another file took the name): " + stored(e) + "\n",
-                  true);
+    job.lines.add("cannot write " + job.shown + " (" + why + "): " + stored(e) + "\n", true);
   }
 
   // " (stored as ...)" when the file's name is not the stored one.

@@ -14,10 +14,10 @@ std::string error_line(const Error& err, const Entry& e) {
   return (data ? data_error_text(err) : std::string(err.what())) + ": " + printable(e.path) + "\n";
 }
 
-// Decodes the job's entry into a new file and names it: the one place a
-// file is written. Throws Error.
 namespace {
 
+// Decodes the job's entry into a new file and names it: the one place a
+// file is written. Throws Error.
 void write_file(FileJob& job, File& archive, std::vector<uint8_t>& buf, Tracker& tracker,
                 bool overwrite) {
   const Entry& e = *job.entry;

@@ -3,6 +3,7 @@
 // where it goes, and what came of it. write_file is the one place a file is
 // written; see extract.cpp for the rules it keeps.
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>

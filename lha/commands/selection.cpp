@@ -229,8 +229,7 @@ std::string name_problem(const Entry& e) {
 
 void report_damage(const Archive& a, CommandIo& io, Outcome& result) {
   std::string names;
-  for (const Entry& e : a.entries)
-    if (e.utf16 != Utf16Name::kNone && e.utf16 != Utf16Name::kUsed) names += name_problem(e);
+  for (const Entry& e : a.entries) names += name_problem(e);
   if (!names.empty()) io.problem(names);
   if (a.damage == kOk) return;
   io.problem(damage_report(a));
