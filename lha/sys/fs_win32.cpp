@@ -16,19 +16,6 @@ namespace {
 
 constexpr int64_t kFiletimeEpoch = 116444736000000000;  // 1601 -> 1970 in 100 ns
 
-// UTF-16 path for the W functions. Past MAX_PATH only the \\?\ form works,
-// and it takes no '/' and no relative parts, so it is used only for long
-// absolute paths.
-std::wstring wpath(const std::string& utf8) {
-  std::wstring w = widen(utf8);
-  if (w.size() < 240) return w;
-  std::replace(w.begin(), w.end(), L'/', L'\\');
-  if (w.rfind(L"\\\\?\\", 0) == 0) return w;
-  if (w.size() > 2 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
-  if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
-  return w;
-}
-
 int64_t filetime_to_unix(const FILETIME& ft) {
   int64_t v = static_cast<int64_t>(static_cast<uint64_t>(ft.dwHighDateTime) << 32 | ft.dwLowDateTime);
   int64_t d = v - kFiletimeEpoch;

@@ -6,7 +6,6 @@
 
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "lha/sys/interrupt.h"
 #include "lha/sys/utf16_win32.h"
@@ -43,7 +42,7 @@ void RemovedOnInterrupt::hold(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_mutex);
   for (int i = 0; i < kSlots; ++i) {
     if (g_live[i]) continue;
-    g_path[i] = widen(path);
+    g_path[i] = wpath(path);
     g_live[i] = true;
     slot_ = i;
     return;

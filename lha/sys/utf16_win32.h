@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,20 @@ inline std::string narrow(std::wstring_view w) {
   WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), s.data(), n, nullptr,
                       nullptr);
   return s;
+}
+
+// A path for the W functions. Past MAX_PATH only the \\?\ form works, and
+// it takes no '/' and no relative parts, so it is used only for long
+// absolute paths. Every call that names a file the engine writes or locks
+// goes through it.
+inline std::wstring wpath(std::string_view utf8) {
+  std::wstring w = widen(utf8);
+  if (w.size() < 240) return w;
+  std::replace(w.begin(), w.end(), L'/', L'\\');
+  if (w.rfind(L"\\\\?\\", 0) == 0) return w;
+  if (w.size() > 2 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
+  if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
+  return w;
 }
 
 }  // namespace lha

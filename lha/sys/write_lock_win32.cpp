@@ -41,7 +41,7 @@ std::string write_lock_path(const std::string& archive) { return archive + ".unl
 
 LockTry try_write_lock(const std::string& archive, std::unique_ptr<WriteLock>* held) {
   const std::string utf8 = write_lock_path(archive);
-  const std::wstring path = widen(utf8);
+  const std::wstring path = wpath(utf8);
   int denied = 0;
   for (int attempt = 0; attempt < 32; ++attempt) {
     HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, kShareAll, nullptr,

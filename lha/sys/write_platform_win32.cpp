@@ -11,7 +11,7 @@ namespace {
 // Folders open only with FILE_FLAG_BACKUP_SEMANTICS; no access is needed to
 // read the identity.
 HANDLE open_for_query(const std::string& path) {
-  return CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+  return CreateFileW(wpath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -41,7 +41,7 @@ std::optional<std::string> read_link(const std::string&) { return std::nullopt; 
 InputDetails input_details(const std::string& path) {
   InputDetails d;
   WIN32_FILE_ATTRIBUTE_DATA a;
-  if (GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &a)) {
+  if (GetFileAttributesExW(wpath(path).c_str(), GetFileExInfoStandard, &a)) {
     d.win_ctime = as_u64(a.ftCreationTime);
     d.win_mtime = as_u64(a.ftLastWriteTime);
     d.win_atime = as_u64(a.ftLastAccessTime);

@@ -9,6 +9,8 @@
 
 #include "lha/common/result.h"
 #include "lha/sys/fs.h"
+#include "lha/sys/write_lock.h"
+#include "lha/sys/write_platform.h"
 
 namespace {
 
@@ -26,8 +28,10 @@ class FsTest : public ::testing::Test {
   void SetUp() override {
     static std::atomic<int> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = std::filesystem::temp_directory_path().string() + "/sorvane_fs_" +
-           std::to_string(stamp) + "_" + std::to_string(counter++);
+    // No doubled separator: past MAX_PATH the \\?\ form takes the path as it is.
+    std::string tmp = std::filesystem::temp_directory_path().string();
+    while (tmp.size() > 1 && (tmp.back() == '/' || tmp.back() == '\\')) tmp.pop_back();
+    dir_ = tmp + "/sorvane_fs_" + std::to_string(stamp) + "_" + std::to_string(counter++);
     ASSERT_TRUE(fs::make_dirs(dir_));
   }
   void TearDown() override { remove_tree(dir_); }
@@ -113,6 +117,26 @@ TEST_F(FsTest, RemoveFilesAndFolders) {
   EXPECT_TRUE(fs::remove(path("d")));
   EXPECT_FALSE(fs::remove(path("f")));
   EXPECT_TRUE(fs::list_dir(dir_).empty());
+}
+
+// Past MAX_PATH on Windows only the \\?\ form reaches a file: the writers'
+// lock and the write side's looks at a path take it as fs:: does, or a deep
+// archive's writer would go unlocked and could add the archive to itself.
+TEST_F(FsTest, WritersLockAndIdentityPastThePathLimit) {
+  std::string deep = dir_;
+  for (int i = 0; i < 5; ++i) deep += "/" + std::string(60, char('a' + i));
+  ASSERT_TRUE(fs::make_dirs(deep));
+  const std::string archive = deep + "/a.lzh";
+  write_file(archive, "x");
+  EXPECT_TRUE(lha::same_file(archive, archive));
+  EXPECT_TRUE(lha::file_stamp(archive, true));
+  std::unique_ptr<lha::WriteLock> held, other;
+  ASSERT_EQ(lha::try_write_lock(archive, &held), lha::LockTry::kTaken);
+  EXPECT_TRUE(fs::stat(lha::write_lock_path(archive)).exists);
+  EXPECT_EQ(lha::try_write_lock(archive, &other), lha::LockTry::kBusy);
+  held.reset();
+  EXPECT_FALSE(fs::stat(lha::write_lock_path(archive)).exists);
+  EXPECT_EQ(lha::try_write_lock(archive, &other), lha::LockTry::kTaken);
 }
 
 // Reads and writes through the buffers in every order: positions, sizes,
