@@ -172,19 +172,24 @@ std::unique_ptr<WriteLock> lock_writers(const std::string& archive, Progress* pr
 
 ArchiveRewrite::ArchiveRewrite(const std::string& target) : target_(target) {
   out_ = fs::create_unnamed(target);
-  if (out_) return;
+  if (!out_) out_ = create_named_temp();
+}
+
+std::unique_ptr<File> ArchiveRewrite::create_named_temp() {
+  std::unique_ptr<File> f;
   std::string why;
-  for (unsigned attempt = 0; attempt < 64 && !out_; ++attempt) {
-    temp_ = temp_name(target, attempt);
-    out_ = fs::create_new(temp_);
-    if (!out_) why = fs::last_error_text();  // before the stat sets its own
-    if (!out_ && !fs::stat(temp_).exists) break;  // not a clash: the folder refuses
+  for (unsigned attempt = 0; attempt < 64 && !f; ++attempt) {
+    temp_ = temp_name(target_, attempt);
+    f = fs::create_new(temp_);
+    if (!f) why = fs::last_error_text();  // before the stat sets its own
+    if (!f && !fs::stat(temp_).exists) break;  // not a clash: the folder refuses
   }
-  if (!out_) {
+  if (!f) {
     temp_.clear();
-    throw Error(kErrWrite, "cannot create a temporary file next to " + target + " (" + why + ")");
+    throw Error(kErrWrite, "cannot create a temporary file next to " + target_ + " (" + why + ")");
   }
   on_interrupt_.hold(temp_);
+  return f;
 }
 
 ArchiveRewrite::~ArchiveRewrite() {
@@ -221,19 +226,7 @@ void ArchiveRewrite::write_end_mark() {
 // The unnamed file could not be linked: its bytes go to a named temporary,
 // which takes its place.
 void ArchiveRewrite::copy_to_named() {
-  std::unique_ptr<File> named;
-  std::string why;
-  for (unsigned attempt = 0; attempt < 64 && !named; ++attempt) {
-    temp_ = temp_name(target_, attempt);
-    named = fs::create_new(temp_);
-    if (!named) why = fs::last_error_text();
-    if (!named && !fs::stat(temp_).exists) break;
-  }
-  if (!named) {
-    temp_.clear();
-    throw Error(kErrWrite, "cannot create a temporary file next to " + target_ + " (" + why + ")");
-  }
-  on_interrupt_.hold(temp_);
+  std::unique_ptr<File> named = create_named_temp();
   std::vector<uint8_t> buf(kChunk);
   const uint64_t size = out_->size();
   for (uint64_t pos = 0; pos < size;) {

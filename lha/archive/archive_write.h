@@ -88,6 +88,9 @@ class ArchiveRewrite {
   bool commit(std::optional<uint32_t> mode = std::nullopt);
 
  private:
+  // "ARCHIVE.XXXXXXXX.tmp", new, its name in temp_ and held for an
+  // interrupt. Throws Error(kErrWrite).
+  std::unique_ptr<File> create_named_temp();
   void copy_to_named();
 
   std::string target_;
