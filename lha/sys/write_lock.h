@@ -22,7 +22,7 @@ class WriteLock {
 };
 
 // The lock file of the archive at path.
-std::string write_lock_path(const std::string& archive);
+inline std::string write_lock_path(const std::string& archive) { return archive + ".unlha-lock"; }
 
 enum class LockTry { kTaken, kBusy, kNoLockFile };
 

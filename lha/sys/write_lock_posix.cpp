@@ -89,8 +89,6 @@ bool held_by_another(const std::string& path) {
 
 }  // namespace
 
-std::string write_lock_path(const std::string& archive) { return archive + ".unlha-lock"; }
-
 LockTry try_write_lock(const std::string& archive, std::unique_ptr<WriteLock>* held) {
   const std::string path = write_lock_path(archive);
   for (int attempt = 0; attempt < 16; ++attempt) {

@@ -37,8 +37,6 @@ class WinWriteLock final : public WriteLock {
 
 }  // namespace
 
-std::string write_lock_path(const std::string& archive) { return archive + ".unlha-lock"; }
-
 LockTry try_write_lock(const std::string& archive, std::unique_ptr<WriteLock>* held) {
   const std::string utf8 = write_lock_path(archive);
   const std::wstring path = wpath(utf8);
