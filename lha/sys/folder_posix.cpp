@@ -20,6 +20,7 @@
 #include <fstream>
 
 #include "lha/common/result.h"
+#include "lha/sys/files_posix.h"
 #include "lha/sys/fs.h"
 
 namespace lha {
@@ -35,12 +36,8 @@ void set_error(fs::FsError* err, fs::FsError e) {
 
 std::string proc_path(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
 
-// Off once a file system answers that it has no unnamed files; a few old
-// kernels answer EISDIR (they took O_TMPFILE for O_DIRECTORY).
+// Off once a file system answers that it has no unnamed files.
 std::atomic<bool> g_tmpfile{true};
-// Off once linkat(AT_EMPTY_PATH) is refused (older kernels allow it only
-// with CAP_DAC_READ_SEARCH); /proc/self/fd serves then.
-std::atomic<bool> g_empty_path{true};
 
 std::string temp_name() {
   static std::atomic<uint64_t> counter{0};
@@ -101,15 +98,7 @@ class PosixNewFile final : public fs::NewFile {
 
  private:
   bool link_as(const std::string& name, fs::FsError* err) {
-    // An unnamed file is linked through its descriptor: AT_EMPTY_PATH where
-    // the kernel allows it to its caller, else through /proc.
-    if (g_empty_path.load(std::memory_order_relaxed)) {
-      if (::linkat(fd_, "", dir_, name.c_str(), AT_EMPTY_PATH) == 0) return true;
-      if (errno == EEXIST) return set_error(err, {fs::FsError::kExists, errno_text(errno)}), false;
-      g_empty_path.store(false, std::memory_order_relaxed);
-    }
-    if (::linkat(AT_FDCWD, proc_path(fd_).c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-      return true;
+    if (posix::link_unnamed(fd_, dir_, name.c_str())) return true;
     int e = errno;
     set_error(err, {e == EEXIST ? fs::FsError::kExists : fs::FsError::kFailed, errno_text(e)});
     return false;
@@ -180,9 +169,9 @@ class PosixFolder final : public fs::Folder {
   std::unique_ptr<fs::NewFile> new_file(uint32_t unix_mode, fs::FsError* err) override {
     const mode_t mode = static_cast<mode_t>(unix_mode & 0777);
     if (g_tmpfile.load(std::memory_order_relaxed)) {
-      int fd = ::openat(fd_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+      int fd = posix::open_unnamed(fd_, ".", O_WRONLY, mode);
       if (fd >= 0) return std::make_unique<PosixNewFile>(fd_, fd, std::string());
-      if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)
+      if (posix::no_unnamed_files(errno))
         g_tmpfile.store(false, std::memory_order_relaxed);
       else
         return set_error(err, failed(errno)), nullptr;

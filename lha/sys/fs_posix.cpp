@@ -13,6 +13,7 @@
 
 #include "lha/common/result.h"
 #include "lha/sys/file_buffered.h"
+#include "lha/sys/files_posix.h"
 #include "lha/sys/fs.h"
 
 namespace lha {
@@ -70,13 +71,7 @@ class PosixFile final : public RawFile {
            held.st_dev == named.st_dev && held.st_ino == named.st_ino;
   }
   bool link_as(const std::string& path) override {
-    if (!unnamed_) return false;
-    // Through the descriptor: AT_EMPTY_PATH where the kernel lets its caller,
-    // else through /proc.
-    if (::linkat(fd_, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return true;
-    if (errno == EEXIST) return false;
-    const std::string proc = "/proc/self/fd/" + std::to_string(fd_);
-    return ::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return unnamed_ && posix::link_unnamed(fd_, AT_FDCWD, path.c_str());
   }
   bool unnamed_ = false;
 
@@ -116,18 +111,11 @@ std::unique_ptr<File> create_new(const std::string& path) {
 std::unique_ptr<File> open_update(const std::string& path) { return open_with(path, O_RDWR); }
 
 std::unique_ptr<File> create_unnamed(const std::string& beside) {
-#ifdef O_TMPFILE
-  size_t slash = beside.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : beside.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  int fd = posix::open_unnamed(AT_FDCWD, posix::folder_of(beside).c_str(), O_RDWR, 0666);
   if (fd < 0) return nullptr;
   auto raw = std::make_unique<PosixFile>(fd, beside);
   raw->unnamed_ = true;
   return std::make_unique<BufferedFile>(std::move(raw));
-#else
-  (void)beside;
-  return nullptr;
-#endif
 }
 
 FileInfo stat(const std::string& path, bool follow_links) {

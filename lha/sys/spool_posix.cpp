@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "lha/common/result.h"
+#include "lha/sys/files_posix.h"
 #include "lha/sys/spool.h"
 #include "lha/sys/spool_store.h"
 
@@ -49,11 +50,8 @@ std::string temp_folder() {
 
 // A new file in dir with no name; -1 and errno on failure.
 int unnamed_file(const std::string& dir) {
-#ifdef O_TMPFILE
-  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
-  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return -1;
-#endif
+  int fd = posix::open_unnamed(AT_FDCWD, dir.c_str(), O_RDWR | O_EXCL, 0600);
+  if (fd >= 0 || !posix::no_unnamed_files(errno)) return fd;
   std::string name = dir + "/unlha-spool-XXXXXX";
   int fd2 = ::mkostemp(name.data(), O_CLOEXEC);
   if (fd2 >= 0) ::unlink(name.c_str());

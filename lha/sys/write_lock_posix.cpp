@@ -10,6 +10,7 @@
 
 #include <cerrno>
 
+#include "lha/sys/files_posix.h"
 #include "lha/sys/fs.h"
 #include "lha/sys/interrupt.h"
 #include "lha/sys/write_lock.h"
@@ -57,9 +58,7 @@ int open_lock_file(const std::string& path) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd >= 0) {
     struct stat folder;
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    if (::stat(dir.c_str(), &folder) == 0) {
+    if (::stat(posix::folder_of(path).c_str(), &folder) == 0) {
       mode_t mode = 0666 & ~static_cast<mode_t>(fs::umask_bits());
       if (folder.st_mode & S_IWGRP) mode |= 0060;
       ::fchmod(fd, mode);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "lha/sys/files_posix.h"
 #include "lha/sys/write_platform.h"
 
 namespace lha {
@@ -50,9 +51,7 @@ std::optional<FileStamp> file_stamp(const std::string& path, bool follow_links) 
 }
 
 bool sync_folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = ::open(posix::folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::fsync(fd) == 0;
   ::close(fd);
