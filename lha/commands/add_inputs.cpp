@@ -11,8 +11,6 @@
 namespace lha {
 namespace {
 
-
-
 bool has_drive(const std::string& p) {
   return kWindows && p.size() >= 2 && p[1] == ':' &&
          ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
@@ -66,7 +64,7 @@ class Collector {
  public:
   explicit Collector(const AddRequest& r) : r_(r) {
     if (!r.archive.empty()) archive_ = fs::stat(r.archive, true);
-    if (!r.archive.empty()) lock_ = fs::stat(write_lock_path(r.archive), true);
+    if (!r.archive.empty()) lock_there_ = fs::stat(write_lock_path(r.archive), true).exists;
   }
 
   void add_name(const std::string& given) {
@@ -107,7 +105,7 @@ class Collector {
 
   // The writers' lock file this command holds (write_lock.h): never an input.
   bool is_lock(const std::string& path, const FileInfo* st = nullptr) const {
-    return lock_.exists && (!st || (!st->is_dir && st->size == 0)) &&
+    return lock_there_ && (!st || (!st->is_dir && st->size == 0)) &&
            same_file(path, write_lock_path(r_.archive));
   }
 
@@ -162,7 +160,7 @@ class Collector {
 
   const AddRequest& r_;
   FileInfo archive_;  // as it was before the walk
-  FileInfo lock_;
+  bool lock_there_ = false;  // the lock file, as archive_
   CollectedInputs out_;
 };
 

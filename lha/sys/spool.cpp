@@ -40,7 +40,6 @@ ArchiveSpool::ArchiveSpool(const std::string& path, Progress* progress) : path_(
   store_ = spool_stream(path, [&](uint64_t done) {
     return !progress || progress->update("reading " + shown, done, 0);
   });
-  size_ = store_->size();
   outer_ = current;
   current = this;
 }

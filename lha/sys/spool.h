@@ -41,13 +41,10 @@ class ArchiveSpool {
   ArchiveSpool(const ArchiveSpool&) = delete;
   ArchiveSpool& operator=(const ArchiveSpool&) = delete;
 
-  uint64_t size() const { return size_; }
-
  private:
   friend std::unique_ptr<File> open_spooled(const std::string& path);
   std::string path_;
   std::shared_ptr<SpoolStore> store_;
-  uint64_t size_ = 0;
   ArchiveSpool* outer_ = nullptr;  // the one it replaced on this thread
 };
 

@@ -36,7 +36,6 @@ class Win32Store final : public SpoolStore {
   }
   uint64_t size() override { return size_; }
   void grow(uint64_t n) { size_ += n; }
-  HANDLE handle() const { return h_; }
 
  private:
   HANDLE h_;
