@@ -9,8 +9,9 @@ namespace lha {
 
 std::unique_ptr<WriteLock> lock_for_writing(const ParsedCommand& c, CommandIo& io,
                                             const std::string& path) {
+  // Taken, or no lock file to be had here: no wait, so the file may stay held.
   std::unique_ptr<WriteLock> held;
-  if (try_write_lock(path, &held) == LockTry::kTaken) return held;  // no wait: the file may stay held
+  if (try_write_lock(path, &held) != LockTry::kBusy) return held;
   if (c.keeper) c.keeper->release_file();
   const bool quiet = c.has("m2");
   return lock_writers(path, io.progress, [&](const std::string& line) {
