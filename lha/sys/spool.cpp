@@ -2,6 +2,8 @@
 // archive's path where the archive is opened; see spool.h.
 #include "lha/sys/spool.h"
 
+#include <vector>
+
 #include "lha/common/result.h"
 #include "lha/sys/spool_store.h"
 
@@ -30,6 +32,17 @@ void SpoolStore::write_at(uint64_t, const uint8_t*, size_t) {
   throw Error(kErrWrite, "a spooled archive is read only");
 }
 void SpoolStore::truncate(uint64_t) { throw Error(kErrWrite, "a spooled archive is read only"); }
+
+void SpoolStore::fill(const std::function<size_t(uint8_t*, size_t)>& read_piece,
+                      const std::function<void(uint64_t, const uint8_t*, size_t)>& put,
+                      const std::function<bool(uint64_t)>& step) {
+  std::vector<uint8_t> buf(256 * 1024);
+  while (size_t k = read_piece(buf.data(), buf.size())) {
+    put(base_ + size_, buf.data(), k);
+    size_ += k;
+    if (!step(size_)) throw Error(kErrCancelled, "cancelled");
+  }
+}
 
 std::string stream_name(const std::string& path) {
   return path == "-" ? "standard input" : path;

@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "lha/common/result.h"
 #include "lha/sys/files_posix.h"
@@ -22,25 +21,20 @@ namespace {
 class PosixStore final : public SpoolStore {
  public:
   PosixStore(int fd, uint64_t base, uint64_t size, std::string shown)
-      : fd_(fd), base_(base), size_(size), shown_(std::move(shown)) {}
+      : SpoolStore(base, size, std::move(shown)), fd_(fd) {}
   ~PosixStore() override { ::close(fd_); }
-  size_t read_at(uint64_t pos, uint8_t* buf, size_t n) override {
-    if (pos >= size_) return 0;
-    if (n > size_ - pos) n = static_cast<size_t>(size_ - pos);
-    for (;;) {
-      ssize_t k = ::pread(fd_, buf, n, static_cast<off_t>(base_ + pos));
-      if (k >= 0) return static_cast<size_t>(k);
-      if (errno != EINTR)
-        throw Error(kErrReadInput, "cannot read the archive " + shown_ + ": " + std::strerror(errno));
-    }
-  }
-  uint64_t size() override { return size_; }
-  void grow(uint64_t n) { size_ += n; }
 
  private:
+  size_t read_file_at(uint64_t at, uint8_t* buf, size_t n) override {
+    for (;;) {
+      ssize_t k = ::pread(fd_, buf, n, static_cast<off_t>(at));
+      if (k >= 0) return static_cast<size_t>(k);
+      if (errno != EINTR)
+        throw Error(kErrReadInput, "cannot read the archive " + shown() + ": " + std::strerror(errno));
+    }
+  }
+
   int fd_;
-  uint64_t base_, size_;
-  std::string shown_;
 };
 
 std::string temp_folder() {
@@ -102,29 +96,28 @@ std::shared_ptr<SpoolStore> spool_stream(const std::string& path,
     throw Error(kErrWrite, "cannot create a temporary file in " + dir + " to hold " + shown + ": " +
                                std::strerror(errno));
   auto store = std::make_shared<PosixStore>(fd, 0, 0, shown);
-  std::vector<uint8_t> buf(256 * 1024);
-  uint64_t done = 0;
-  for (;;) {
-    ssize_t k = ::read(in, buf.data(), buf.size());
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      throw Error(kErrOpenArchive, "cannot read the archive " + shown + ": " + std::strerror(errno));
+  auto read_piece = [&](uint8_t* buf, size_t n) -> size_t {
+    for (;;) {
+      ssize_t k = ::read(in, buf, n);
+      if (k >= 0) return static_cast<size_t>(k);
+      if (errno != EINTR)
+        throw Error(kErrOpenArchive, "cannot read the archive " + shown + ": " + std::strerror(errno));
     }
-    if (k == 0) break;
-    for (ssize_t put = 0; put < k;) {
-      ssize_t w = ::pwrite(fd, buf.data() + put, static_cast<size_t>(k - put),
-                           static_cast<off_t>(done + static_cast<uint64_t>(put)));
+  };
+  auto put = [&](uint64_t at, const uint8_t* buf, size_t n) {
+    while (n > 0) {
+      ssize_t w = ::pwrite(fd, buf, n, static_cast<off_t>(at));
       if (w < 0) {
         if (errno == EINTR) continue;
         throw Error(kErrWrite, "cannot write the copy of " + shown + " in " + dir + ": " +
                                    std::strerror(errno));
       }
-      put += w;
+      buf += w;
+      n -= static_cast<size_t>(w);
+      at += static_cast<uint64_t>(w);
     }
-    done += static_cast<uint64_t>(k);
-    store->grow(static_cast<uint64_t>(k));
-    if (!step(done)) throw Error(kErrCancelled, "cancelled");
-  }
+  };
+  store->fill(read_piece, put, step);
   return store;
 }
 

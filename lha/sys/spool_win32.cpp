@@ -4,8 +4,6 @@
 // (`< a.lzh`) is read in place, from where its pointer stands.
 #include <windows.h>
 
-#include <vector>
-
 #include "lha/common/result.h"
 #include "lha/sys/spool.h"
 #include "lha/sys/spool_store.h"
@@ -19,28 +17,22 @@ std::string why() { return fs::last_error_text(); }
 class Win32Store final : public SpoolStore {
  public:
   Win32Store(HANDLE h, uint64_t base, uint64_t size, std::string shown)
-      : h_(h), base_(base), size_(size), shown_(std::move(shown)) {}
+      : SpoolStore(base, size, std::move(shown)), h_(h) {}
   ~Win32Store() override { CloseHandle(h_); }
-  size_t read_at(uint64_t pos, uint8_t* buf, size_t n) override {
-    if (pos >= size_) return 0;
-    if (n > size_ - pos) n = static_cast<size_t>(size_ - pos);
+
+ private:
+  size_t read_file_at(uint64_t at, uint8_t* buf, size_t n) override {
     if (n > (1u << 30)) n = 1u << 30;
     OVERLAPPED ov{};
-    uint64_t at = base_ + pos;
     ov.Offset = static_cast<DWORD>(at);
     ov.OffsetHigh = static_cast<DWORD>(at >> 32);
     DWORD got = 0;
     if (!ReadFile(h_, buf, static_cast<DWORD>(n), &got, &ov) && GetLastError() != ERROR_HANDLE_EOF)
-      throw Error(kErrReadInput, "cannot read the archive " + shown_ + ": " + why());
+      throw Error(kErrReadInput, "cannot read the archive " + shown() + ": " + why());
     return got;
   }
-  uint64_t size() override { return size_; }
-  void grow(uint64_t n) { size_ += n; }
 
- private:
   HANDLE h_;
-  uint64_t base_, size_;
-  std::string shown_;
 };
 
 HANDLE unnamed_file(std::wstring& dir) {
@@ -106,23 +98,22 @@ std::shared_ptr<SpoolStore> spool_stream(const std::string& path,
     throw Error(kErrWrite, "cannot create a temporary file in " + narrow(dir) + " to hold " + shown +
                                ": " + why());
   auto store = std::make_shared<Win32Store>(h, 0, 0, shown);
-  std::vector<uint8_t> buf(256 * 1024);
-  uint64_t done = 0;
-  for (;;) {
+  auto read_piece = [&](uint8_t* buf, size_t n) -> size_t {
     DWORD got = 0;
-    if (!ReadFile(in, buf.data(), static_cast<DWORD>(buf.size()), &got, nullptr)) {
+    if (!ReadFile(in, buf, static_cast<DWORD>(n), &got, nullptr)) {
       DWORD e = GetLastError();
-      if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) break;  // the writer closed its end
+      if (e == ERROR_BROKEN_PIPE || e == ERROR_HANDLE_EOF) return 0;  // the writer closed its end
       throw Error(kErrOpenArchive, "cannot read the archive " + shown + ": " + why());
     }
-    if (got == 0) break;
-    DWORD put = 0;
-    if (!WriteFile(h, buf.data(), got, &put, nullptr) || put != got)
+    return got;
+  };
+  // At the handle's own position, which only these writes move: the copy's end.
+  auto put = [&](uint64_t, const uint8_t* buf, size_t n) {
+    DWORD done = 0;
+    if (!WriteFile(h, buf, static_cast<DWORD>(n), &done, nullptr) || done != n)
       throw Error(kErrWrite, "cannot write the copy of " + shown + " in " + narrow(dir) + ": " + why());
-    done += got;
-    store->grow(got);
-    if (!step(done)) throw Error(kErrCancelled, "cancelled");
-  }
+  };
+  store->fill(read_piece, put, step);
   return store;
 }
 
